@@ -14,7 +14,7 @@ int main()
 
 	// The writes are buffered and their results go unchecked, so only
 	// here does a lost line show: a caller must not take it for success.
-	if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+	if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
 		std::perror("tarvel: write error");
 		return EXIT_FAILURE;
 	}
