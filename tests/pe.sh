@@ -12,13 +12,13 @@ headers=$("$objdump" -p "$program") || exit 1
 format=$("$objdump" -f "$program") || exit 1
 failed=0
 fail() { echo "$program: $*"; failed=1; }
+has() { printf '%s\n' "$1" | grep -q -- "$2"; }
 
-printf '%s\n' "$format" | grep -q 'architecture: i386,' || fail "not for i386"
-printf '%s\n' "$headers" | grep -q '^Magic[[:space:]]*010b' || fail "not PE32"
-printf '%s\n' "$headers" | grep -q '^Subsystem[[:space:]]*00000003' ||
-	fail "not a console program"
+has "$format" 'architecture: i386,' || fail "not for i386"
+has "$headers" '^Magic[[:space:]]*010b' || fail "not PE32"
+has "$headers" '^Subsystem[[:space:]]*00000003' || fail "not a console program"
 for flag in DYNAMIC_BASE NX_COMPAT; do
-	printf '%s\n' "$headers" | grep -q "^[[:space:]]*$flag\$" || fail "no $flag"
+	has "$headers" "^[[:space:]]*$flag\$" || fail "no $flag"
 done
 
 dlls=$(printf '%s\n' "$headers" | sed -n 's/^[[:space:]]*DLL Name: //p')

@@ -41,7 +41,6 @@ case $stdin in closed|empty|endless) ;; *) echo "run.sh: unknown --stdin $stdin"
 
 work=$(mktemp -d) || exit 2
 trap 'rm -rf "$work"' EXIT
-: >"$work/out"
 [ -n "$output" ] || { output=$work/none; : >"$output"; }
 printf '%b' "$error" >"$work/error"
 
