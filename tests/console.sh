@@ -1,0 +1,55 @@
+#!/bin/sh
+# Runs a command in a real terminal, a detached tmux of 80 by 24, waits
+# for it to end by itself and compares what the screen shows, history
+# included, and its exit status with what is expected. Under wine the
+# terminal stands in for the Windows console, which wine draws with
+# escape sequences, so only the rendered screen can be compared.
+#
+# usage: console.sh work-dir expected-screen status command...
+set -u
+work=$1 expected=$2 status=$3
+shift 3
+
+rm -rf "$work" && mkdir -p "$work" || exit 2
+socket=$work/tmux
+trap 'tmux -S "$socket" kill-server 2>/dev/null' EXIT
+
+# The pane outlives the command, so its screen can still be read.
+tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 24 \
+	sh -c '"$@"; echo $? >"$0/status"; exec sleep 60' "$work" "$@" || exit 2
+
+tries=0
+until [ -s "$work/status" ]; do
+	tries=$((tries + 1))
+	[ $tries -le 200 ] || { echo "the command did not end within 20 s"; exit 1; }
+	sleep 0.1
+done
+
+# tmux may still be drawing the last output: read until the screen is
+# what is expected, or for a second at the most. Blank rows below the
+# text are the screen's, not the program's.
+tries=0
+while :; do
+	tmux -S "$socket" capture-pane -p -S - |
+		awk '{ row[NR] = $0 } $0 != "" { last = NR }
+			END { for (i = 1; i <= last; i++) print row[i] }' >"$work/screen"
+	cmp -s "$expected" "$work/screen" && break
+	tries=$((tries + 1))
+	[ $tries -le 10 ] || break
+	sleep 0.1
+done
+
+failed=0
+got=$(cat "$work/status")
+if [ "$got" != "$status" ]; then
+	echo "exit status $got, expected $status"
+	failed=1
+fi
+if ! cmp -s "$expected" "$work/screen"; then
+	echo "the screen differs; expected:"
+	cat "$expected"
+	echo "got:"
+	cat "$work/screen"
+	failed=1
+fi
+exit $failed
