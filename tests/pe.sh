@@ -1,12 +1,13 @@
 #!/bin/sh
 # Checks that a Windows executable is a 32-bit x86 console program that
-# starts on a fresh Windows: it imports only DLLs that ship with the
-# system, and it allows address randomisation and a non-executable data
-# area.
+# starts on a fresh Windows: it imports only KERNEL32.dll and the C
+# runtime it was built for, and it allows address randomisation and a
+# non-executable data area. A Universal CRT program must print through
+# the UCRT's own formatted output, never through msvcrt.dll.
 #
-# usage: pe.sh objdump program.exe
+# usage: pe.sh objdump program.exe msvcrt|ucrt
 set -u
-objdump=$1 program=$2
+objdump=$1 program=$2 crt=$3
 
 headers=$("$objdump" -p "$program") || exit 1
 format=$("$objdump" -f "$program") || exit 1
@@ -21,12 +22,22 @@ for flag in DYNAMIC_BASE NX_COMPAT; do
 	has "$headers" "^[[:space:]]*$flag\$" || fail "no $flag"
 done
 
+case $crt in
+msvcrt) runtime='msvcrt.dll' ;;
+ucrt) runtime='api-ms-win-crt-.*\.dll' ;;
+*) echo "pe.sh: unknown runtime $crt" >&2; exit 2 ;;
+esac
 dlls=$(printf '%s\n' "$headers" | sed -n 's/^[[:space:]]*DLL Name: //p')
-[ -n "$dlls" ] || fail "imports nothing"
+printf '%s\n' "$dlls" | grep -qx "$runtime" || fail "does not import $runtime"
 for dll in $dlls; do
-	case $dll in
-	KERNEL32.dll|msvcrt.dll|api-ms-win-crt-*.dll) ;;
-	*) fail "imports $dll, which Windows does not ship" ;;
-	esac
+	printf '%s\n' "$dll" | grep -qx "KERNEL32.dll\|$runtime" ||
+		fail "imports $dll, which is not KERNEL32.dll or the $crt"
 done
+if [ "$crt" = ucrt ]; then
+	stdio=$(printf '%s\n' "$headers" |
+		sed -n '/DLL Name: api-ms-win-crt-stdio/,/^$/p')
+	for entry in __stdio_common_vfprintf __acrt_iob_func; do
+		has "$stdio" " $entry\$" || fail "does not import the UCRT's $entry"
+	done
+fi
 exit $failed
