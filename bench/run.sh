@@ -8,6 +8,15 @@
 # needs: valgrind, strace, GNU time
 set -eu
 build=${1:-build/default}
+
+# A missing tool would give an empty figure, never a failure of its own.
+die() { echo "bench/run.sh: $*" >&2; exit 1; }
+need() { command -v "$1" || die "needs $1"; }
+need cmake >/dev/null
+valgrind=$(need valgrind)
+strace=$(need strace)
+/usr/bin/time -f %M true >/dev/null 2>&1 || die "needs GNU time as /usr/bin/time"
+[ -f "$build/CMakeCache.txt" ] || die "$build is no build directory"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -17,15 +26,15 @@ bin=$work/install/bin
 
 # Instructions retired in the program itself, counted exactly.
 instructions() {
-	env -i valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" \
+	env -i "$valgrind" --tool=callgrind --callgrind-out-file=/dev/null "$@" \
 		2>&1 >/dev/null | sed -n 's/^==[0-9]*== Collected : //p'
 }
 
 # The trace of one run with standard output to a file, or to a pipe.
 trace() {
 	case $1 in
-	file) shift; env -i strace -qq -o "$work/trace" "$@" >"$work/out" ;;
-	pipe) shift; env -i strace -qq -o "$work/trace" "$@" | cat >/dev/null ;;
+	file) shift; env -i "$strace" -qq -o "$work/trace" "$@" >"$work/out" ;;
+	pipe) shift; env -i "$strace" -qq -o "$work/trace" "$@" | cat >/dev/null ;;
 	esac
 }
 
@@ -46,6 +55,11 @@ measure() {
 	pipe_writes=$(grep -c '^write(' "$work/trace" || :)
 	rss=$(memory "$@")
 	size=$(wc -c <"$1")
+	for figure in "$ir" "$calls" "$file_writes" "$pipe_writes" "$rss" "$size"; do
+		case $figure in
+		'' | *[!0-9]*) die "$name: no figure where one was expected (got '$figure')" ;;
+		esac
+	done
 	echo "$name $ir $calls $file_writes $pipe_writes $rss $size"
 }
 
