@@ -51,15 +51,15 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   execute_process(COMMAND ${chmod_program} -R u+w,go-w,a+rX "${top}" ${run})
   execute_process(COMMAND ${touch_program} -t ${stamp} ${entries} ${run})
   file(REMOVE "${package}")
-  if(name MATCHES "\\.tar\\.gz$")
+  if(tools STREQUAL "zip")
+    # -X leaves out the owner.
+    execute_process(COMMAND ${zip_program} -X -q "${package}" -@
+      INPUT_FILE "${top}.list" ${run})
+  else()
     execute_process(
       COMMAND ${tar_program} --owner=0 --group=0 --numeric-owner --format=gnu
         --no-recursion -cf - -T "${top}.list"
       COMMAND ${gzip_program} -9n
       OUTPUT_FILE "${package}" ${run})
-  else()
-    # -X leaves out the owner.
-    execute_process(COMMAND ${zip_program} -X -q "${package}" -@
-      INPUT_FILE "${top}.list" ${run})
   endif()
 endforeach()
