@@ -12,10 +12,7 @@ int main()
 	index = 10;
 	std::printf("The value of the index is %d\n", index);
 
-	// The writes are buffered and their results go unchecked, so a lost
-	// line shows only here: in the error indicator, or when the rest is
-	// flushed and the descriptor closed, which is when some file systems
-	// report a failed write-back. A caller must not take it for success.
+	// A lost line shows only in the error indicator or at the close.
 	if (std::ferror(stdout) != 0 || std::fclose(stdout) != 0) {
 		std::perror("tarvel: write error");
 		return EXIT_FAILURE;
