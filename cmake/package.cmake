@@ -1,14 +1,18 @@
-# Run by CPack once it has made a package. CMake 3.25's archives record
-# the packaging time, the time zone (in a zip), the packager's user and
-# group and the order in which the directories list their files, so each
-# package is made again from the same staged files: sorted, owned by
-# root, with one mode per kind of file, dated SOURCE_DATE_EPOCH in UTC.
+# Run by CPack once it has made a package. CPack dates a tar's entries
+# by SOURCE_DATE_EPOCH already, but a zip's in local time, and both keep
+# the packager's user and group and the order in which the directories
+# list their files. So each archive is made again from the same staged
+# files: sorted, owned by root, with one mode per kind of file, dated
+# SOURCE_DATE_EPOCH in UTC. A Debian package is CPack's own.
 include(${CMAKE_CURRENT_LIST_DIR}/epoch.cmake)
 set(ENV{TZ} UTC)
 string(TIMESTAMP stamp "%Y%m%d%H%M.%S" UTC)
 
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   get_filename_component(name "${package}" NAME)
+  if(NOT name MATCHES "\\.(tar\\.gz|zip)$")
+    continue()
+  endif()
   string(REGEX REPLACE "\\.(tar\\.gz|zip)$" "" top "${name}")
   if(name MATCHES "\\.tar\\.gz$")
     set(tools tar gzip)
