@@ -1,20 +1,22 @@
 #!/bin/sh
-# Checks that a Linux executable is hardened: position-independent, with
-# its relocations read-only after start-up and a stack that cannot run
-# code. A static program must load nothing at start; a fortified one
-# calls the checking printf. Each further word is a compiler option that
-# the executable must record (GCC's -frecord-gcc-switches) as the last
-# of its kind, so that a later option cannot undo it unnoticed.
+# Checks that a Linux executable is hardened as the README says:
+# position-independent, with its relocations read-only after start-up
+# and a stack that cannot run code; a static one loads nothing at start.
+# GCC records its options (-frecord-gcc-switches): the stack protector
+# and the control-flow protection of the machine must each be the last
+# of its kind, so that a later option cannot undo them unnoticed. Where
+# GCC optimises, every printf in main must be glibc's checking one at
+# fortification level 3; in Debug and RelWithDebInfo builds the
+# executable carries debug information.
 #
-# usage: elf.sh readelf program static|dynamic fortified|plain [option...]
+# usage: elf.sh readelf objdump program static|dynamic GNU|Clang build-type
 set -u
-readelf=$1 program=$2 linking=$3 fortify=$4
-shift 4
+readelf=$1 objdump=$2 program=$3 linking=$4 compiler=$5 type=$6
 
 header=$("$readelf" -hW "$program") || exit 1
+sections=$("$readelf" -SW "$program") || exit 1
 segments=$("$readelf" -lW "$program") || exit 1
 dynamic=$("$readelf" -dW "$program") || exit 1
-symbols=$("$readelf" -sW "$program") || exit 1
 failed=0
 fail() { echo "$program: $*"; failed=1; }
 has() { printf '%s\n' "$1" | grep -q -- "$2"; }
@@ -24,27 +26,44 @@ has "$dynamic" '(FLAGS_1).*PIE' || fail "not marked as PIE"
 has "$dynamic" '(FLAGS).*BIND_NOW' || fail "no BIND_NOW"
 has "$segments" '^[[:space:]]*GNU_RELRO' || fail "no RELRO"
 has "$segments" '^[[:space:]]*GNU_STACK.* RW ' || fail "stack not RW only"
-if [ "$fortify" = fortified ]; then
-	has "$symbols" ' __printf_chk\(@.*\)\{0,1\}$' || fail "output calls not fortified"
-fi
-if [ "$linking" = static ]; then
+case $linking in
+static)
 	has "$segments" '^[[:space:]]*INTERP' && fail "asks for a dynamic loader"
 	has "$dynamic" '(NEEDED)' && fail "needs shared libraries"
-fi
+	;;
+dynamic) has "$segments" '^[[:space:]]*INTERP' || fail "not linked dynamically" ;;
+esac
+case $type in
+Debug | RelWithDebInfo)
+	has "$sections" ' \.debug_info ' || fail "no debug information" ;;
+esac
+[ "$compiler" = GNU ] || exit $failed
 
-[ $# -eq 0 ] && exit $failed
+case $(printf '%s\n' "$header" | sed -n 's/^ *Machine: *//p') in
+*X86-64*) control=-fcf-protection=full ;;
+*AArch64*) control=-mbranch-protection=standard ;;
+*) control= ;;
+esac
 # One option a line, in the order the compiler was given them.
 switches=$("$readelf" -p .GCC.command.line "$program" 2>/dev/null |
 	sed -n 's/^ *\[ *[0-9a-f]*\]  //p' | tr ' ' '\n')
 [ -n "$switches" ] || fail "records no compiler options"
-for option do
-	case $option in
-	-fstack-protector*) kind='^-f(no-)?stack-protector' ;;
-	-fcf-protection*) kind='^-f(no-)?cf-protection' ;;
-	-mbranch-protection=*) kind='^-mbranch-protection=' ;;
-	*) kind="^$option\$" ;;
-	esac
-	last=$(printf '%s\n' "$switches" | grep -E -- "$kind" | tail -n 1)
+for option in -fstack-protector-strong $control; do
+	kind=$(printf '%s\n' "$option" | sed 's/^-f/-f(no-)?/; s/=.*/(=|$)/')
+	last=$(printf '%s\n' "$switches" | grep -E -- "^$kind" | tail -n 1)
 	[ "$last" = "$option" ] || fail "not compiled with $option${last:+ (last: $last)}"
+done
+
+[ "$type" = Debug ] && exit $failed
+# glibc's checking printf takes the fortification level less one first:
+# the value put in the first argument's register before each call.
+levels=$("$objdump" -d --no-show-raw-insn --disassemble=main "$program" | awk '
+	/\tmov[ \t]+\$0x[0-9]+,%edi$/ { sub(/.*\$0x/, ""); sub(/,.*/, ""); flag = $0 }
+	/\tmov[ \t]+w0, #0x[0-9]+/ { sub(/.*#0x/, ""); sub(/[^0-9].*/, ""); flag = $0 }
+	/\t(call|bl)[ \t]+[0-9a-f]+ <_*printf_chk(@plt)?>/ { print (flag == "" ? "unknown" : flag + 1); flag = "" }
+	/\t(call|bl)[ \t]/ { flag = "" }')
+[ -n "$levels" ] || fail "output calls not fortified"
+for level in $levels; do
+	[ "$level" = 3 ] || fail "a printf fortified at level $level, not 3"
 done
 exit $failed

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Checks that a Windows executable is a 32-bit x86 console program that
 # starts on a fresh Windows: it imports only KERNEL32.dll and the C
-# runtime it was built for, and it allows address randomisation and a
-# non-executable data area. A Universal CRT program must print through
+# runtime it was built for, and it has the flags that Microsoft's linker
+# gives a console program: address randomisation, a non-executable data
+# area and terminal-server awareness. A Universal CRT program must print through
 # the UCRT's own formatted output, never through msvcrt.dll.
 #
 # usage: pe.sh objdump program.exe msvcrt|ucrt
@@ -18,7 +19,7 @@ has() { printf '%s\n' "$1" | grep -q -- "$2"; }
 has "$format" 'architecture: i386,' || fail "not for i386"
 has "$headers" '^Magic[[:space:]]*010b' || fail "not PE32"
 has "$headers" '^Subsystem[[:space:]]*00000003' || fail "not a console program"
-for flag in DYNAMIC_BASE NX_COMPAT; do
+for flag in DYNAMIC_BASE NX_COMPAT TERMINAL_SERVICE_AWARE; do
 	has "$headers" "^[[:space:]]*$flag\$" || fail "no $flag"
 done
 

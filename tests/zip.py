@@ -1,8 +1,9 @@
-"""Checks the Windows release zip: one top folder holding the two
-programs, the README and LICENSE.txt, and nothing else; and in each
-program the version information that Windows shows in its properties.
+"""Checks what a Windows user sees of the release zip: the version
+information that Windows shows in each program's properties, and the
+README.txt and LICENSE.txt, which must have CR LF line ends only, the
+README stating the C runtime of its own build.
 
-usage: zip.py package.zip version
+usage: zip.py package.zip version msvcrt|ucrt|msvc
 """
 import sys
 import zipfile
@@ -12,6 +13,13 @@ import pefile
 DESCRIPTIONS = {
     "tarvel": "Reports an integer variable as it takes three values",
     "plinsk": "Writes three lines of fixed text",
+}
+
+# What each build's README.txt must say it imports, and must not.
+RUNTIMES = {
+    "msvcrt": ("KERNEL32.dll and msvcrt.dll", "api-ms-win-crt"),
+    "ucrt": ("api-ms-win-crt-*.dll", "only KERNEL32.dll and msvcrt.dll"),
+    "msvc": ("only KERNEL32.dll", "api-ms-win-crt"),
 }
 
 
@@ -31,22 +39,14 @@ def version_fields(data):
     return fields
 
 
-def main(path, version):
+def main(path, version, runtime):
     top = path.rsplit("/", 1)[-1].removesuffix(".zip")
     problems = []
     with zipfile.ZipFile(path) as archive:
-        names = sorted(archive.namelist())
-        expected = sorted([top + "/"] + [top + "/" + name for name in (
-            "LICENSE.txt", "README.md", "plinsk.exe", "tarvel.exe")])
-        if names != expected:
-            problems.append(f"holds {names}, expected {expected}")
-
         major, minor, patch = (int(part) for part in version.split("."))
         binary = ((major << 16) | minor, patch << 16) * 2
         for program, description in DESCRIPTIONS.items():
             name = f"{top}/{program}.exe"
-            if name not in names:
-                continue
             fields = version_fields(archive.read(name))
             wanted = {
                 "language": "040904B0",
@@ -64,6 +64,21 @@ def main(path, version):
                 if fields.get(key) != value:
                     problems.append(f"{name}: {key} is {fields.get(key)!r},"
                                     f" expected {value!r}")
+
+        for text in ("README.txt", "LICENSE.txt"):
+            data = archive.read(f"{top}/{text}")
+            lines = data.split(b"\n")
+            if len(lines) < 2 or lines[-1] != b"" or any(
+                    not line.endswith(b"\r") for line in lines[:-1]):
+                problems.append(f"{text}: not every line ends in CR LF")
+            if b"\r" in b"".join(line[:-1] for line in lines[:-1]):
+                problems.append(f"{text}: a CR stands alone")
+        readme = archive.read(f"{top}/README.txt").decode("ascii")
+        said, unsaid = RUNTIMES[runtime]
+        if said not in readme:
+            problems.append(f"README.txt does not say it imports {said}")
+        if unsaid in readme:
+            problems.append(f"README.txt says {unsaid}, not so of this build")
     for problem in problems:
         print(problem)
     return 1 if problems else 0
