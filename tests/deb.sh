@@ -2,9 +2,10 @@
 # Checks the control fields of a Debian package as the README promises
 # them, and that its programs, unpacked, print their exact bytes.
 #
-# usage: deb.sh package.deb version architecture expected-dir work-dir
+# usage: deb.sh package.deb version architecture expected-dir work-dir [emulator...]
 set -u
 deb=$1 version=$2 architecture=$3 expected=$4 work=$5
+shift 5
 failed=0
 fail() { echo "$deb: $*"; failed=1; }
 
@@ -25,7 +26,7 @@ summary=$(printf '%s\n' "$description" | sed -n 1p)
 
 rm -rf "$work" && mkdir -p "$work" && dpkg-deb -x "$deb" "$work" || exit 2
 for program in tarvel plinsk; do
-	"$work/usr/bin/$program" >"$work/$program.out" </dev/null
+	"$@" "$work/usr/bin/$program" >"$work/$program.out" </dev/null
 	status=$?
 	[ $status -eq 0 ] || fail "$program exits $status"
 	cmp "$expected/$program.lf" "$work/$program.out" || fail "$program prints other bytes"
