@@ -11,7 +11,9 @@
 #
 # usage: elf.sh readelf objdump program static|dynamic GNU|Clang build-type
 set -u
-readelf=$1 objdump=$2 program=$3 linking=$4 compiler=$5 type=$6
+readelf=$1 objdump=$2 program=$3 linking=$4 compiler=$5
+# CMake takes a build type in any case.
+type=$(printf '%s\n' "$6" | tr '[:upper:]' '[:lower:]')
 
 header=$("$readelf" -hW "$program") || exit 1
 sections=$("$readelf" -SW "$program") || exit 1
@@ -34,7 +36,7 @@ static)
 dynamic) has "$segments" '^[[:space:]]*INTERP' || fail "not linked dynamically" ;;
 esac
 case $type in
-Debug | RelWithDebInfo)
+debug | relwithdebinfo)
 	has "$sections" ' \.debug_info ' || fail "no debug information" ;;
 esac
 [ "$compiler" = GNU ] || exit $failed
@@ -54,7 +56,7 @@ for option in -fstack-protector-strong $control; do
 	[ "$last" = "$option" ] || fail "not compiled with $option${last:+ (last: $last)}"
 done
 
-[ "$type" = Debug ] && exit $failed
+[ "$type" = debug ] && exit $failed
 # glibc's checking printf takes the fortification level less one first:
 # the value put in the first argument's register before each call.
 levels=$("$objdump" -d --no-show-raw-insn --disassemble=main "$program" | awk '
