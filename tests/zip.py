@@ -1,7 +1,7 @@
 """Checks what a Windows user sees of the release zip: the version
 information that Windows shows in each program's properties, and the
 README.txt and LICENSE.txt, which must have CR LF line ends only, the
-README stating the C runtime of its own build.
+README naming its own zip and stating the C runtime of its build.
 
 usage: zip.py package.zip version msvcrt|ucrt|msvc
 """
@@ -74,6 +74,10 @@ def main(path, version, runtime):
             if b"\r" in b"".join(line[:-1] for line in lines[:-1]):
                 problems.append(f"{text}: a CR stands alone")
         readme = archive.read(f"{top}/README.txt").decode("ascii")
+        # It names the folder that unpacking makes, and the zip itself.
+        for name in (f"of the zip's name, {top}.", f"Unblock-File {top}.zip"):
+            if name not in readme:
+                problems.append(f"README.txt does not say {name!r}")
         said, unsaid = RUNTIMES[runtime]
         if said not in readme:
             problems.append(f"README.txt does not say it imports {said}")
