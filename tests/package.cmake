@@ -44,7 +44,6 @@ file(ARCHIVE_EXTRACT INPUT "${DIRECTORY}/${NAME}" DESTINATION "${contents}")
 # What a Debian package installs is in its data member.
 if(NAME MATCHES "\\.deb$")
   file(GLOB data "${contents}/data.tar.*")
-  file(GLOB members "${contents}/*")
   file(MAKE_DIRECTORY "${DIRECTORY}/data")
   file(ARCHIVE_EXTRACT INPUT "${data}" DESTINATION "${DIRECTORY}/data")
   file(REMOVE_RECURSE "${contents}")
