@@ -1,9 +1,8 @@
 # What a Debian package holds beyond the programs, made at configure
 # time into debian/ of the build tree: the manual pages compressed, a
 # copyright file in Debian's machine-readable format, and a changelog
-# in Debian's format made from NEWS, dated from the commit, with each
-# gzip made -n, so that no name or time of the build goes in.
-include(${CMAKE_CURRENT_LIST_DIR}/epoch.cmake)
+# in Debian's format made from NEWS, with each gzip made -n, so that no
+# name or time of the build goes in.
 set(debian ${CMAKE_BINARY_DIR}/debian)
 file(MAKE_DIRECTORY ${debian})
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
@@ -42,30 +41,9 @@ Copyright: 2026 The tarvel and plinsk authors
 License: Expat
 ${licence}")
 
-# Each "tarvel-plinsk VERSION" line of NEWS opens an entry; the lines up
-# to the next are its items, as Debian writes them.
-string(TIMESTAMP date "%a, %d %b %Y %H:%M:%S +0000" UTC)
-set(trailer " -- ${CPACK_PACKAGE_CONTACT}  ${date}\n")
-file(STRINGS ${CMAKE_SOURCE_DIR}/NEWS news)
-set(changelog "")
-set(versions "")
-foreach(line IN LISTS news)
-  if(line MATCHES "^${PROJECT_NAME} ([0-9.]+)$")
-    if(versions)
-      string(REGEX REPLACE "\n+$" "\n\n${trailer}\n" changelog "${changelog}")
-    endif()
-    list(APPEND versions ${CMAKE_MATCH_1})
-    string(APPEND changelog "${PROJECT_NAME} (${CMAKE_MATCH_1}) unstable; urgency=medium\n")
-  else()
-    string(APPEND changelog "${line}\n")
-  endif()
-endforeach()
-string(REGEX REPLACE "\n+$" "\n\n${trailer}" changelog "${changelog}")
-list(GET versions 0 newest)
-if(NOT newest STREQUAL PROJECT_VERSION)
-  message(FATAL_ERROR "NEWS begins with ${newest}, not with ${PROJECT_VERSION}")
-endif()
-file(WRITE ${debian}/changelog "${changelog}")
+include(${CMAKE_CURRENT_LIST_DIR}/changelog.cmake)
+news_changelog(${CMAKE_SOURCE_DIR}/NEWS ${PROJECT_NAME} ${PROJECT_VERSION}
+  "${CPACK_PACKAGE_CONTACT}" ${debian}/changelog)
 compress(${debian}/changelog ${debian}/changelog.gz)
 foreach(page IN ITEMS tarvel.1 plinsk.1)
   compress(${CMAKE_SOURCE_DIR}/man/${page} ${debian}/${page}.gz)

@@ -2,14 +2,72 @@
 # by SOURCE_DATE_EPOCH already, but a zip's in local time, and both keep
 # the packager's user and group and the order in which the directories
 # list their files. So each archive is made again from the same staged
-# files: sorted, owned by root, with one mode per kind of file, dated
-# SOURCE_DATE_EPOCH in UTC. A Debian package is CPack's own.
+# files: sorted, owned by root, dated SOURCE_DATE_EPOCH in UTC. The
+# source package holds what git tracks, copied afresh from the tree.
+# A Debian package is CPack's own, stage.cmake having set the modes of
+# its files, but for its ar members: CPack gives them the modes of its
+# own files, which the packager's umask made.
 include(${CMAKE_CURRENT_LIST_DIR}/epoch.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/stage.cmake)
 set(ENV{TZ} UTC)
 string(TIMESTAMP stamp "%Y%m%d%H%M.%S" UTC)
+set(source "${CMAKE_CURRENT_LIST_DIR}/..")
+
+# CPack would go on to copy the package and write its checksum; without
+# the package it stops, so nothing of a failed one is left anywhere.
+function(refuse package)
+  get_filename_component(name "${package}" NAME)
+  file(REMOVE "${package}" "${CPACK_PACKAGE_DIRECTORY}/${name}"
+    "${CPACK_PACKAGE_DIRECTORY}/${name}.sha256")
+  message(FATAL_ERROR "${name}: " ${ARGN})
+endfunction()
+
+# Writes the ar header of FILE, as CPack does, with mode 0644, owned by
+# root and dated SOURCE_DATE_EPOCH, into HEADER.
+function(ar_header header file)
+  get_filename_component(name "${file}" NAME)
+  file(SIZE "${file}" size)
+  set(text "")
+  foreach(field IN ITEMS "${name}:16" "$ENV{SOURCE_DATE_EPOCH}:12" "0:6" "0:6" "100644:8"
+      "${size}:10")
+    string(REGEX MATCH "^(.*):([0-9]+)$" field "${field}")
+    string(LENGTH "${CMAKE_MATCH_1}" length)
+    math(EXPR pad "${CMAKE_MATCH_2} - ${length}")
+    string(REPEAT " " ${pad} blanks)
+    string(APPEND text "${CMAKE_MATCH_1}${blanks}")
+  endforeach()
+  file(WRITE "${header}" "${text}`\n")
+endfunction()
+
+function(remake_deb package)
+  set(members "${package}.members")
+  file(REMOVE_RECURSE "${members}")
+  file(ARCHIVE_EXTRACT INPUT "${package}" DESTINATION "${members}")
+  file(GLOB control "${members}/control.tar.*")
+  file(GLOB data "${members}/data.tar.*")
+  file(WRITE "${members}/magic" "!<arch>\n")
+  file(WRITE "${members}/pad" "\n")
+  set(parts "${members}/magic")
+  foreach(member IN ITEMS "${members}/debian-binary" ${control} ${data})
+    ar_header("${member}.header" "${member}")
+    list(APPEND parts "${member}.header" "${member}")
+    file(SIZE "${member}" size)
+    math(EXPR odd "${size} % 2")
+    if(odd)
+      list(APPEND parts "${members}/pad")
+    endif()
+  endforeach()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E cat ${parts} OUTPUT_FILE "${package}"
+    COMMAND_ERROR_IS_FATAL ANY)
+  file(REMOVE_RECURSE "${members}")
+endfunction()
 
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   get_filename_component(name "${package}" NAME)
+  if(name MATCHES "\\.deb$")
+    remake_deb("${package}")
+    continue()
+  endif()
   if(NOT name MATCHES "\\.(tar\\.gz|zip)$")
     continue()
   endif()
@@ -31,38 +89,65 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     continue()
   endif()
 
-  # Of the sources, only what git tracks, where they are a git checkout;
-  # of anything else, all that was staged.
-  set(entries "")
+  set(staged "${CPACK_TOPLEVEL_DIRECTORY}/${top}")
   if(top MATCHES "-Source$")
-    execute_process(COMMAND git -C "${CMAKE_CURRENT_LIST_DIR}/.." ls-files
-      OUTPUT_VARIABLE tracked RESULT_VARIABLE failed ERROR_QUIET)
-    if(NOT failed)
-      string(REGEX MATCHALL "[^\n]+" tracked "${tracked}")
-      list(TRANSFORM tracked PREPEND "${top}/" OUTPUT_VARIABLE entries)
+    # Exactly the files git tracks, each as the tree holds it now.
+    execute_process(COMMAND git -C "${source}" ls-files
+      OUTPUT_VARIABLE tracked RESULT_VARIABLE failed ERROR_VARIABLE why)
+    if(failed)
+      refuse("${package}" "the source package is made from a git checkout; "
+        "${source} is not one: ${why}")
     endif()
+    string(REGEX MATCHALL "[^\n]+" tracked "${tracked}")
+    set(lost "")
+    foreach(file IN LISTS tracked)
+      if(NOT EXISTS "${source}/${file}" OR IS_DIRECTORY "${source}/${file}")
+        list(APPEND lost "${file}")
+      endif()
+    endforeach()
+    if(lost)
+      list(JOIN lost ", " lost)
+      refuse("${package}" "git tracks files that the tree lacks: ${lost}")
+    endif()
+    file(REMOVE_RECURSE "${staged}")
+    foreach(file IN LISTS tracked)
+      get_filename_component(directory "${staged}/${file}" DIRECTORY)
+      file(MAKE_DIRECTORY "${directory}")
+      file(COPY_FILE "${source}/${file}" "${staged}/${file}")
+    endforeach()
+    normalise_modes("${staged}")
+    set(entries "${tracked}")
+  else()
+    file(GLOB_RECURSE entries LIST_DIRECTORIES TRUE RELATIVE "${staged}" "${staged}/*")
   endif()
-  if(NOT entries)
-    file(GLOB_RECURSE entries LIST_DIRECTORIES TRUE
-      RELATIVE "${CPACK_TOPLEVEL_DIRECTORY}" "${CPACK_TOPLEVEL_DIRECTORY}/${top}/*")
-    list(APPEND entries "${top}")
+  # A zip unpacks into a folder of its own name on Windows, so it holds
+  # the files themselves. A tar holds its folder, but the source package
+  # no more than what git tracks.
+  if(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OR NOT DEFINED CPACK_INCLUDE_TOPLEVEL_DIRECTORY)
+    list(TRANSFORM entries PREPEND "${top}/")
+    if(NOT top MATCHES "-Source$")
+      list(APPEND entries "${top}")
+    endif()
+    set(base "${CPACK_TOPLEVEL_DIRECTORY}")
+  else()
+    set(base "${staged}")
   endif()
   list(SORT entries)
   list(JOIN entries "\n" list)
-  file(WRITE "${CPACK_TOPLEVEL_DIRECTORY}/${top}.list" "${list}\n")
+  set(list_file "${CPACK_TOPLEVEL_DIRECTORY}/${top}.list")
+  file(WRITE "${list_file}" "${list}\n")
 
-  set(run WORKING_DIRECTORY "${CPACK_TOPLEVEL_DIRECTORY}" COMMAND_ERROR_IS_FATAL ANY)
-  execute_process(COMMAND ${chmod_program} -R u+w,go-w,a+rX "${top}" ${run})
+  set(run WORKING_DIRECTORY "${base}" COMMAND_ERROR_IS_FATAL ANY)
   execute_process(COMMAND ${touch_program} -t ${stamp} ${entries} ${run})
   file(REMOVE "${package}")
   if(tools STREQUAL "zip")
     # -X leaves out the owner.
     execute_process(COMMAND ${zip_program} -X -q "${package}" -@
-      INPUT_FILE "${top}.list" ${run})
+      INPUT_FILE "${list_file}" ${run})
   else()
     execute_process(
       COMMAND ${tar_program} --owner=0 --group=0 --numeric-owner --format=gnu
-        --no-recursion -cf - -T "${top}.list"
+        --no-recursion -cf - -T "${list_file}"
       COMMAND ${gzip_program} -9n
       OUTPUT_FILE "${package}" ${run})
   endif()

@@ -11,7 +11,7 @@ fail() { echo "$deb: $*"; failed=1; }
 
 # name and value, one field a line, as dpkg-deb shows them
 for pair in "Package=tarvel-plinsk" "Version=$version" "Architecture=$architecture" \
-	"Section=utils" "Priority=optional" "Depends=libc6 (>= 2.34)" \
+	"Section=utils" "Priority=optional" "Multi-Arch=foreign" "Depends=libc6 (>= 2.34)" \
 	"Maintainer=tarvel and plinsk maintainers <maintainers@tarvel-plinsk.invalid>"; do
 	name=${pair%%=*} value=${pair#*=}
 	got=$(dpkg-deb -f "$deb" "$name")

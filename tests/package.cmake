@@ -1,8 +1,10 @@
 # Makes the release archive with CPack into an empty directory and
 # checks it as a user downloads it: that exactly the named archive and
 # its checksum file came out, the checksum in the form sha256sum -c
-# reads; that the archive holds exactly the entries given; and that its
-# programs are stripped, with no symbol table and no debug information.
+# reads; that the archive holds exactly the entries given, each owned
+# by root with the mode of its kind, whoever made it under whatever
+# umask; and that its programs are stripped, with no symbol table and
+# no debug information.
 #
 # usage: cmake -DCPACK=cpack -DCONFIG=CPackConfig.cmake -DTYPE=build-type
 #              -DDIRECTORY=dir -DNAME=file -DENTRIES=list -DPROGRAMS=list
@@ -14,6 +16,13 @@
 #   PROGRAMS   those of them that are executables: ELF files are read
 #              with READELF, Windows ones with OBJDUMP
 cmake_minimum_required(VERSION 3.25)
+
+# The mode of each kind of entry, as a listing shows it, and the owner:
+# root by number or by name, or none at all, which a zip records so.
+set(directory_mode drwxr-xr-x)
+set(program_mode -rwxr-xr-x)
+set(file_mode -rw-r--r--)
+set(owner "^(0|root) (0|root)$")
 
 set(failed FALSE)
 function(fail)
@@ -41,14 +50,60 @@ endif()
 set(contents "${DIRECTORY}/contents")
 file(REMOVE_RECURSE "${contents}")
 file(ARCHIVE_EXTRACT INPUT "${DIRECTORY}/${NAME}" DESTINATION "${contents}")
-# What a Debian package installs is in its data member.
+# What a Debian package installs is in its data member; its ar members
+# and its control files are files of root too.
+set(listed "${DIRECTORY}/${NAME}")
 if(NAME MATCHES "\\.deb$")
-  file(GLOB data "${contents}/data.tar.*")
-  file(MAKE_DIRECTORY "${DIRECTORY}/data")
-  file(ARCHIVE_EXTRACT INPUT "${data}" DESTINATION "${DIRECTORY}/data")
-  file(REMOVE_RECURSE "${contents}")
-  file(RENAME "${DIRECTORY}/data" "${contents}")
+  set(members "${DIRECTORY}/members")
+  file(REMOVE_RECURSE "${members}")
+  file(RENAME "${contents}" "${members}")
+  file(GLOB control "${members}/control.tar.*")
+  file(GLOB listed "${members}/data.tar.*")
+  file(ARCHIVE_EXTRACT INPUT "${listed}" DESTINATION "${contents}")
 endif()
+# Checks the mode and owner of every entry of ARCHIVE, as CMake lists
+# it; KIND_OF names the function that gives an entry's expected mode.
+function(check_entries archive kind_of)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E tar tvf "${archive}"
+    OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
+  get_filename_component(name "${archive}" NAME)
+  set(where "")
+  if(NOT name STREQUAL NAME)
+    set(where "${name}: ")
+  endif()
+  string(REGEX MATCHALL "[^\n]+" lines "${listing}")
+  foreach(line IN LISTS lines)
+    # mode, links, owner, group, size, day, month, time or year, path
+    if(NOT line MATCHES "^([^ ]+) +[0-9]+ +([^ ]+) +([^ ]+) +[0-9]+ +[^ ]+ +[^ ]+ +[^ ]+ (.+)$")
+      fail("${where}cannot read \"${line}\"")
+      continue()
+    endif()
+    set(mode "${CMAKE_MATCH_1}")
+    set(who "${CMAKE_MATCH_2} ${CMAKE_MATCH_3}")
+    string(REGEX REPLACE "^\\./|/$" "" path "${CMAKE_MATCH_4}")
+    cmake_language(CALL ${kind_of} wanted "${path}")
+    if(NOT mode STREQUAL wanted)
+      fail("${where}${path} has mode ${mode}, expected ${wanted}")
+    endif()
+    if(NOT who MATCHES "${owner}")
+      fail("${where}${path} is owned by ${who}, expected root")
+    endif()
+  endforeach()
+  set(failed ${failed} PARENT_SCOPE)
+endfunction()
+function(member_mode result path)
+  set(${result} ${file_mode} PARENT_SCOPE)
+endfunction()
+function(entry_mode result path)
+  if(path IN_LIST PROGRAMS)
+    set(${result} ${program_mode} PARENT_SCOPE)
+  elseif(IS_DIRECTORY "${contents}/${path}")
+    set(${result} ${directory_mode} PARENT_SCOPE)
+  else()
+    set(${result} ${file_mode} PARENT_SCOPE)
+  endif()
+endfunction()
+
 file(GLOB_RECURSE held RELATIVE "${contents}" LIST_DIRECTORIES TRUE "${contents}/*")
 list(SORT held)
 list(SORT ENTRIES)
@@ -57,6 +112,12 @@ if(NOT held STREQUAL ENTRIES)
   string(REPLACE ";" "\n  " ENTRIES "${ENTRIES}")
   fail("holds\n  ${held}\nexpected\n  ${ENTRIES}")
 endif()
+
+if(NAME MATCHES "\\.deb$")
+  check_entries("${DIRECTORY}/${NAME}" member_mode)
+  check_entries("${control}" member_mode)
+endif()
+check_entries("${listed}" entry_mode)
 
 foreach(program IN LISTS PROGRAMS)
   set(path "${contents}/${program}")

@@ -46,7 +46,7 @@ def main(path, version, runtime):
         major, minor, patch = (int(part) for part in version.split("."))
         binary = ((major << 16) | minor, patch << 16) * 2
         for program, description in DESCRIPTIONS.items():
-            name = f"{top}/{program}.exe"
+            name = f"{program}.exe"
             fields = version_fields(archive.read(name))
             wanted = {
                 "language": "040904B0",
@@ -66,14 +66,14 @@ def main(path, version, runtime):
                                     f" expected {value!r}")
 
         for text in ("README.txt", "LICENSE.txt"):
-            data = archive.read(f"{top}/{text}")
+            data = archive.read(text)
             lines = data.split(b"\n")
             if len(lines) < 2 or lines[-1] != b"" or any(
                     not line.endswith(b"\r") for line in lines[:-1]):
                 problems.append(f"{text}: not every line ends in CR LF")
             if b"\r" in b"".join(line[:-1] for line in lines[:-1]):
                 problems.append(f"{text}: a CR stands alone")
-        readme = archive.read(f"{top}/README.txt").decode("ascii")
+        readme = archive.read("README.txt").decode("ascii")
         # It names the folder that unpacking makes, and the zip itself.
         for name in (f"of the zip's name, {top}.", f"Unblock-File {top}.zip"):
             if name not in readme:
