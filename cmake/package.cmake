@@ -13,12 +13,13 @@ set(ENV{TZ} UTC)
 string(TIMESTAMP stamp "%Y%m%d%H%M.%S" UTC)
 set(source "${CMAKE_CURRENT_LIST_DIR}/..")
 
-# CPack would go on to copy the package and write its checksum; without
-# the package it stops, so nothing of a failed one is left anywhere.
+# CPack goes on to copy the package and write its checksum, even after
+# an error here; without the package it stops. So the package is made
+# under another name and takes its own only once it is whole, and no
+# earlier one is left beside it.
 function(refuse package)
   get_filename_component(name "${package}" NAME)
-  file(REMOVE "${package}" "${CPACK_PACKAGE_DIRECTORY}/${name}"
-    "${CPACK_PACKAGE_DIRECTORY}/${name}.sha256")
+  file(REMOVE "${package}")
   message(FATAL_ERROR "${name}: " ${ARGN})
 endfunction()
 
@@ -43,6 +44,9 @@ function(remake_deb package)
   set(members "${package}.members")
   file(REMOVE_RECURSE "${members}")
   file(ARCHIVE_EXTRACT INPUT "${package}" DESTINATION "${members}")
+  get_filename_component(name "${package}" NAME)
+  file(REMOVE "${package}" "${CPACK_PACKAGE_DIRECTORY}/${name}"
+    "${CPACK_PACKAGE_DIRECTORY}/${name}.sha256")
   file(GLOB control "${members}/control.tar.*")
   file(GLOB data "${members}/data.tar.*")
   file(WRITE "${members}/magic" "!<arch>\n")
@@ -57,8 +61,9 @@ function(remake_deb package)
       list(APPEND parts "${members}/pad")
     endif()
   endforeach()
-  execute_process(COMMAND ${CMAKE_COMMAND} -E cat ${parts} OUTPUT_FILE "${package}"
+  execute_process(COMMAND ${CMAKE_COMMAND} -E cat ${parts} OUTPUT_FILE "${members}.deb"
     COMMAND_ERROR_IS_FATAL ANY)
+  file(RENAME "${members}.deb" "${package}")
   file(REMOVE_RECURSE "${members}")
 endfunction()
 
@@ -84,20 +89,32 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
       list(APPEND missing ${tool})
     endif()
   endforeach()
-  if(missing)
+  if(missing AND top MATCHES "-Source$")
+    # CPack has staged nothing of the sources.
+    refuse("${package}" "the source package needs ${missing}")
+  elseif(missing)
     message(WARNING "No ${missing}: ${name} is left as CPack made it, not reproducible")
     continue()
   endif()
+  file(REMOVE "${package}" "${CPACK_PACKAGE_DIRECTORY}/${name}"
+    "${CPACK_PACKAGE_DIRECTORY}/${name}.sha256")
 
   set(staged "${CPACK_TOPLEVEL_DIRECTORY}/${top}")
   if(top MATCHES "-Source$")
-    # Exactly the files git tracks, each as the tree holds it now.
-    execute_process(COMMAND git -C "${source}" ls-files
-      OUTPUT_VARIABLE tracked RESULT_VARIABLE failed ERROR_VARIABLE why)
-    if(failed)
-      refuse("${package}" "the source package is made from a git checkout; "
-        "${source} is not one: ${why}")
+    # Exactly the files git tracks, each as the tree holds it now; the
+    # tree must be a checkout of its own, not a folder inside another.
+    execute_process(COMMAND git -C "${source}" rev-parse --show-toplevel
+      OUTPUT_VARIABLE checkout OUTPUT_STRIP_TRAILING_WHITESPACE
+      RESULT_VARIABLE failed ERROR_QUIET)
+    file(REAL_PATH "${source}" tree)
+    if(NOT failed)
+      file(REAL_PATH "${checkout}" checkout)
     endif()
+    if(failed OR NOT checkout STREQUAL tree)
+      refuse("${package}" "the source package is made from a git checkout, and ${tree} is not one")
+    endif()
+    execute_process(COMMAND git -C "${source}" ls-files
+      OUTPUT_VARIABLE tracked COMMAND_ERROR_IS_FATAL ANY)
     string(REGEX MATCHALL "[^\n]+" tracked "${tracked}")
     set(lost "")
     foreach(file IN LISTS tracked)
@@ -139,16 +156,18 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
 
   set(run WORKING_DIRECTORY "${base}" COMMAND_ERROR_IS_FATAL ANY)
   execute_process(COMMAND ${touch_program} -t ${stamp} ${entries} ${run})
-  file(REMOVE "${package}")
+  set(made "${CPACK_TOPLEVEL_DIRECTORY}/made-${name}")
+  file(REMOVE "${made}")
   if(tools STREQUAL "zip")
     # -X leaves out the owner.
-    execute_process(COMMAND ${zip_program} -X -q "${package}" -@
+    execute_process(COMMAND ${zip_program} -X -q "${made}" -@
       INPUT_FILE "${list_file}" ${run})
   else()
     execute_process(
       COMMAND ${tar_program} --owner=0 --group=0 --numeric-owner --format=gnu
         --no-recursion -cf - -T "${list_file}"
       COMMAND ${gzip_program} -9n
-      OUTPUT_FILE "${package}" ${run})
+      OUTPUT_FILE "${made}" ${run})
   endif()
+  file(RENAME "${made}" "${package}")
 endforeach()

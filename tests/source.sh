@@ -35,7 +35,8 @@ refused() {
 	what=$1 said=$2
 	if package; then
 		fail "with $what, the source package was made"
-	elif ! grep -q -- "$said" "$work/log"; then
+	# CMake wraps the lines of an error.
+	elif ! tr -s ' \n' '  ' <"$work/log" | grep -q -- "$said"; then
 		fail "with $what, cpack did not say '$said':
 $(cat "$work/log")"
 	fi
