@@ -19,7 +19,8 @@ set(source "${CMAKE_CURRENT_LIST_DIR}/..")
 # earlier one is left beside it.
 function(refuse package)
   get_filename_component(name "${package}" NAME)
-  file(REMOVE "${package}")
+  file(REMOVE "${package}" "${CPACK_PACKAGE_DIRECTORY}/${name}"
+    "${CPACK_PACKAGE_DIRECTORY}/${name}.sha256")
   message(FATAL_ERROR "${name}: " ${ARGN})
 endfunction()
 
@@ -69,6 +70,10 @@ endfunction()
 
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   get_filename_component(name "${package}" NAME)
+  if(CPACK_NOTICES_MISSING AND NOT name MATCHES "-Source\\.tar\\.gz$")
+    refuse("${package}" "the notices of the code linked into the programs are missing: "
+      "${CPACK_NOTICES_MISSING}")
+  endif()
   if(name MATCHES "\\.deb$")
     remake_deb("${package}")
     continue()

@@ -3,7 +3,9 @@
 # starts on a fresh Windows: it imports only KERNEL32.dll and the C
 # runtime it was built for, and it has the flags that Microsoft's linker
 # gives a console program: address randomisation, a non-executable data
-# area and terminal-server awareness. A Universal CRT program must print through
+# area and terminal-server awareness; it claims Windows 7 (6.1) as the
+# oldest Windows, both as the system's version and the console's. A
+# Universal CRT program must print through
 # the UCRT's own formatted output, never through msvcrt.dll.
 #
 # usage: pe.sh objdump program.exe msvcrt|ucrt
@@ -19,6 +21,12 @@ has() { printf '%s\n' "$1" | grep -q -- "$2"; }
 has "$format" 'architecture: i386,' || fail "not for i386"
 has "$headers" '^Magic[[:space:]]*010b' || fail "not PE32"
 has "$headers" '^Subsystem[[:space:]]*00000003' || fail "not a console program"
+for field in MajorOSystemVersion:6 MinorOSystemVersion:1 MajorSubsystemVersion:6 \
+	MinorSubsystemVersion:1; do
+	name=${field%:*} value=${field#*:}
+	got=$(printf '%s\n' "$headers" | sed -n "s/^$name[[:space:]]*//p")
+	[ "$got" = "$value" ] || fail "$name is $got, expected $value"
+done
 for flag in DYNAMIC_BASE NX_COMPAT TERMINAL_SERVICE_AWARE; do
 	has "$headers" "^[[:space:]]*$flag\$" || fail "no $flag"
 done

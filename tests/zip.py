@@ -1,7 +1,8 @@
 """Checks what a Windows user sees of the release zip: the version
 information that Windows shows in each program's properties, and the
-README.txt and LICENSE.txt, which must have CR LF line ends only, the
-README naming its own zip and stating the C runtime of its build.
+README.txt, LICENSE.txt and THIRD-PARTY-NOTICES.txt, which must have
+CR LF line ends only, the README naming its own zip and stating the C
+runtime of its build.
 
 usage: zip.py package.zip version msvcrt|ucrt|msvc
 """
@@ -65,7 +66,7 @@ def main(path, version, runtime):
                     problems.append(f"{name}: {key} is {fields.get(key)!r},"
                                     f" expected {value!r}")
 
-        for text in ("README.txt", "LICENSE.txt"):
+        for text in ("README.txt", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt"):
             data = archive.read(text)
             lines = data.split(b"\n")
             if len(lines) < 2 or lines[-1] != b"" or any(
