@@ -75,10 +75,24 @@ def main(path, version, runtime):
             if b"\r" in b"".join(line[:-1] for line in lines[:-1]):
                 problems.append(f"{text}: a CR stands alone")
         readme = archive.read("README.txt").decode("ascii")
-        # It names the folder that unpacking makes, and the zip itself.
-        for name in (f"of the zip's name, {top}.", f"Unblock-File {top}.zip"):
-            if name not in readme:
-                problems.append(f"README.txt does not say {name!r}")
+        # It names the folder that unpacking makes, which holds the
+        # programs themselves, and the zip; it says how to read the exit
+        # status, run them from anywhere, where they run, and what
+        # Smart App Control does.
+        for words in (f"of the zip's name, {top}: tarvel.exe and plinsk.exe",
+                      "are in that folder itself",
+                      f"Unblock-File {top}.zip",
+                      "echo %ERRORLEVEL%", "$LASTEXITCODE",
+                      "add their folder to your account's PATH",
+                      "needs no\r\nadministrator rights",
+                      "The programs are for Windows 7 and later",
+                      "64-bit Windows runs them through WOW64",
+                      "Windows 11 on ARM through its emulation of x86",
+                      "They are tested\r\nonly under wine",
+                      "Smart App Control", "offers no \"Run anyway\"",
+                      "THIRD-PARTY-NOTICES.txt"):
+            if words not in readme:
+                problems.append(f"README.txt does not say {words!r}")
         said, unsaid = RUNTIMES[runtime]
         if said not in readme:
             problems.append(f"README.txt does not say it imports {said}")
