@@ -79,8 +79,9 @@ def main(path, version, runtime):
         # programs themselves, and the zip; it says how to read the exit
         # status, run them from anywhere, where they run, and what
         # Smart App Control does.
-        for words in (f"of the zip's name, {top}: tarvel.exe and plinsk.exe",
-                      "are in that folder itself",
+        for words in ("of the zip's name, and tarvel.exe and plinsk.exe are in"
+                      " that folder\r\n   itself, beside this README.txt:\r\n"
+                      f"       {top}\r\n",
                       f"Unblock-File {top}.zip",
                       "echo %ERRORLEVEL%", "$LASTEXITCODE",
                       "add their folder to your account's PATH",
