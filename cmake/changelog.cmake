@@ -34,9 +34,13 @@ function(debian_date result day)
   endif()
   math(EXPR days "${year} * 365 + ${year} / 4 - ${year} / 100 + ${year} / 400
     + (153 * ${month} + 2) / 5 + ${date} - 1 - 719468")
-  # CMake formats a time of its own only through SOURCE_DATE_EPOCH.
+  # CMake formats a time of its own only through SOURCE_DATE_EPOCH,
+  # which is left as it was found.
   set(saved "$ENV{SOURCE_DATE_EPOCH}")
-  set(had DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(had FALSE)
+  if(DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(had TRUE)
+  endif()
   math(EXPR seconds "${days} * 86400")
   set(ENV{SOURCE_DATE_EPOCH} ${seconds})
   string(TIMESTAMP back "%Y-%m-%d" UTC)

@@ -75,7 +75,6 @@ function(notices)
   endif()
   set(problems "")
   set(sections "")
-  set(mingw_copyright "")
   foreach(library IN LISTS arg_LIBRARIES)
     if(library STREQUAL "msvc")
       string(APPEND sections "Library: Microsoft C and C++ runtime, linked statically
@@ -86,16 +85,16 @@ ${notices_rule}
 
 ")
       continue()
-    elseif(library STREQUAL "glibc")
-      execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libc.a
-        OUTPUT_VARIABLE file OUTPUT_STRIP_TRAILING_WHITESPACE)
-    elseif(library STREQUAL "libgcc")
-      execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-libgcc-file-name
-        OUTPUT_VARIABLE file OUTPUT_STRIP_TRAILING_WHITESPACE)
-    else()
-      execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libmingwex.a
-        OUTPUT_VARIABLE file OUTPUT_STRIP_TRAILING_WHITESPACE)
     endif()
+    # The compiler names the archive that the link takes the library from.
+    set(ask -print-file-name=libmingwex.a)
+    if(library STREQUAL "glibc")
+      set(ask -print-file-name=libc.a)
+    elseif(library STREQUAL "libgcc")
+      set(ask -print-libgcc-file-name)
+    endif()
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${ask}
+      OUTPUT_VARIABLE file OUTPUT_STRIP_TRAILING_WHITESPACE)
     owner_of("${file}")
     if(problem)
       list(APPEND problems "${problem}")
@@ -150,7 +149,6 @@ ${notices_rule}
 ")
     elseif(library STREQUAL "mingw")
       read_text(copyright_text ${copyright} "License: ZPL-2.1")
-      set(mingw_copyright "${copyright_text}")
       string(APPEND sections "Library: mingw-w64 runtime
 Version: ${upstream}, ${from}
 Licence: Zope Public License, version 2.1, and the others that its

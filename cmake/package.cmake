@@ -17,10 +17,14 @@ set(source "${CMAKE_CURRENT_LIST_DIR}/..")
 # an error here; without the package it stops. So the package is made
 # under another name and takes its own only once it is whole, and no
 # earlier one is left beside it.
-function(refuse package)
+function(discard package)
   get_filename_component(name "${package}" NAME)
   file(REMOVE "${package}" "${CPACK_PACKAGE_DIRECTORY}/${name}"
     "${CPACK_PACKAGE_DIRECTORY}/${name}.sha256")
+endfunction()
+function(refuse package)
+  discard("${package}")
+  get_filename_component(name "${package}" NAME)
   message(FATAL_ERROR "${name}: " ${ARGN})
 endfunction()
 
@@ -45,9 +49,7 @@ function(remake_deb package)
   set(members "${package}.members")
   file(REMOVE_RECURSE "${members}")
   file(ARCHIVE_EXTRACT INPUT "${package}" DESTINATION "${members}")
-  get_filename_component(name "${package}" NAME)
-  file(REMOVE "${package}" "${CPACK_PACKAGE_DIRECTORY}/${name}"
-    "${CPACK_PACKAGE_DIRECTORY}/${name}.sha256")
+  discard("${package}")
   file(GLOB control "${members}/control.tar.*")
   file(GLOB data "${members}/data.tar.*")
   file(WRITE "${members}/magic" "!<arch>\n")
@@ -82,6 +84,10 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     continue()
   endif()
   string(REGEX REPLACE "\\.(tar\\.gz|zip)$" "" top "${name}")
+  set(sources FALSE)
+  if(top MATCHES "-Source$")
+    set(sources TRUE)
+  endif()
   if(name MATCHES "\\.tar\\.gz$")
     set(tools tar gzip)
   else()
@@ -94,18 +100,17 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
       list(APPEND missing ${tool})
     endif()
   endforeach()
-  if(missing AND top MATCHES "-Source$")
+  if(missing AND sources)
     # CPack has staged nothing of the sources.
     refuse("${package}" "the source package needs ${missing}")
   elseif(missing)
     message(WARNING "No ${missing}: ${name} is left as CPack made it, not reproducible")
     continue()
   endif()
-  file(REMOVE "${package}" "${CPACK_PACKAGE_DIRECTORY}/${name}"
-    "${CPACK_PACKAGE_DIRECTORY}/${name}.sha256")
+  discard("${package}")
 
   set(staged "${CPACK_TOPLEVEL_DIRECTORY}/${top}")
-  if(top MATCHES "-Source$")
+  if(sources)
     # Exactly the files git tracks, each as the tree holds it now; the
     # tree must be a checkout of its own, not a folder inside another.
     execute_process(COMMAND git -C "${source}" rev-parse --show-toplevel
@@ -147,7 +152,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   # no more than what git tracks.
   if(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OR NOT DEFINED CPACK_INCLUDE_TOPLEVEL_DIRECTORY)
     list(TRANSFORM entries PREPEND "${top}/")
-    if(NOT top MATCHES "-Source$")
+    if(NOT sources)
       list(APPEND entries "${top}")
     endif()
     set(base "${CPACK_TOPLEVEL_DIRECTORY}")
