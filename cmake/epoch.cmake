@@ -1,12 +1,20 @@
 # Sets SOURCE_DATE_EPOCH, unless the caller has, to the time of the commit
 # being built, so that whatever records a time (strip stamping a Windows
-# executable, the entries of a package) records the same one everywhere.
-# Outside a git checkout, the time of this file stands in for it.
+# executable, the entries of a package) records the same one everywhere:
+# git's, or what the source package recorded of it. A tree that is
+# neither has only the time of this file to stand in.
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-  execute_process(COMMAND git -C "${CMAKE_CURRENT_LIST_DIR}" log -1 --format=%ct
-    OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE
-    RESULT_VARIABLE failed ERROR_QUIET)
-  if(failed OR NOT epoch MATCHES "^[0-9]+$")
+  include(${CMAKE_CURRENT_LIST_DIR}/origin.cmake)
+  set(epoch "")
+  if(ORIGIN STREQUAL "checkout")
+    execute_process(COMMAND ${GIT_PROGRAM} -C "${ORIGIN_TREE}" log -1 --format=%ct
+      OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  elseif(ORIGIN STREQUAL "package")
+    set(epoch "${ORIGIN_RECORD}")
+    list(FILTER epoch INCLUDE REGEX "^time [0-9]+$")
+    string(REPLACE "time " "" epoch "${epoch}")
+  endif()
+  if(NOT epoch MATCHES "^[0-9]+$")
     file(TIMESTAMP "${CMAKE_CURRENT_LIST_FILE}" epoch "%s" UTC)
   endif()
   set(ENV{SOURCE_DATE_EPOCH} "${epoch}")

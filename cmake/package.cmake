@@ -3,15 +3,15 @@
 # the packager's user and group and the order in which the directories
 # list their files. So each archive is made again from the same staged
 # files: sorted, owned by root, dated SOURCE_DATE_EPOCH in UTC. The
-# source package holds what git tracks, copied afresh from the tree.
+# source package is staged here, from the commit itself.
 # A Debian package is CPack's own, stage.cmake having set the modes of
 # its files, but for its ar members: CPack gives them the modes of its
 # own files, which the packager's umask made.
+include(${CMAKE_CURRENT_LIST_DIR}/origin.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/epoch.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/stage.cmake)
 set(ENV{TZ} UTC)
 string(TIMESTAMP stamp "%Y%m%d%H%M.%S" UTC)
-set(source "${CMAKE_CURRENT_LIST_DIR}/..")
 
 # CPack goes on to copy the package and write its checksum, even after
 # an error here; without the package it stops. So the package is made
@@ -70,6 +70,106 @@ function(remake_deb package)
   file(REMOVE_RECURSE "${members}")
 endfunction()
 
+# Stages the source package in STAGED and sets ENTRIES to its files.
+# From a checkout it holds exactly what the commit holds, and the tree
+# may not differ from that; from an unpacked source package, what its
+# SOURCE records, which the tree must hold unchanged. Either way SOURCE
+# goes in, so that a build of the package needs no git.
+function(stage_sources package staged entries)
+  file(REMOVE_RECURSE "${staged}")
+  set(safe "[A-Za-z0-9._+/-]+")
+  set(files "")
+  set(bad "")
+  if(ORIGIN STREQUAL "checkout")
+    set(git ${GIT_PROGRAM} -C "${ORIGIN_TREE}")
+    execute_process(COMMAND ${git} status --porcelain --untracked-files=no
+      OUTPUT_VARIABLE changed COMMAND_ERROR_IS_FATAL ANY)
+    string(REGEX MATCHALL "[^\n]+" changed "${changed}")
+    if(changed)
+      # Each line is two letters of status, a blank and the path.
+      list(TRANSFORM changed REPLACE "^.. (.*)$" "\\1")
+      list(JOIN changed ", " changed)
+      refuse("${package}" "the tree differs from its commit in ${changed}, which must be committed first")
+    endif()
+    execute_process(COMMAND ${git} log -1 "--format=commit %H%ntime %ct"
+      OUTPUT_VARIABLE record COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND ${git} ls-tree -r --full-tree HEAD
+      OUTPUT_VARIABLE tree COMMAND_ERROR_IS_FATAL ANY)
+    string(REGEX MATCHALL "[^\n]+" tree "${tree}")
+    foreach(line IN LISTS tree)
+      if(NOT line MATCHES "^(100644|100755) blob ([0-9a-f]+)\t(${safe})$")
+        list(APPEND bad "${line}")
+        continue()
+      endif()
+      set(mode ${CMAKE_MATCH_1})
+      set(file "${CMAKE_MATCH_3}")
+      get_filename_component(directory "${staged}/${file}" DIRECTORY)
+      file(MAKE_DIRECTORY "${directory}")
+      execute_process(COMMAND ${git} cat-file blob ${CMAKE_MATCH_2}
+        OUTPUT_FILE "${staged}/${file}" COMMAND_ERROR_IS_FATAL ANY)
+      file(SHA256 "${staged}/${file}" sum)
+      string(APPEND record "file ${mode} ${sum} ${file}\n")
+      list(APPEND files "${mode} ${file}")
+    endforeach()
+    if(bad)
+      list(JOIN bad ", " bad)
+      refuse("${package}" "the commit holds what a source package cannot: ${bad}")
+    endif()
+    file(WRITE "${staged}/SOURCE" "${record}")
+  elseif(ORIGIN STREQUAL "package")
+    list(LENGTH ORIGIN_RECORD length)
+    set(number 0)
+    foreach(line IN LISTS ORIGIN_RECORD)
+      math(EXPR number "${number} + 1")
+      if((number EQUAL 1 AND line MATCHES "^commit [0-9a-f]+$")
+          OR (number EQUAL 2 AND line MATCHES "^time [0-9]+$"))
+        continue()
+      elseif(number LESS 3 OR NOT line MATCHES "^file (100644|100755) ([0-9a-f]+) (${safe})$")
+        refuse("${package}" "${ORIGIN_TREE}/SOURCE:${number}: not a line of a source package's record")
+      endif()
+      set(mode ${CMAKE_MATCH_1})
+      set(file "${CMAKE_MATCH_3}")
+      set(sum "")
+      if(EXISTS "${ORIGIN_TREE}/${file}" AND NOT IS_DIRECTORY "${ORIGIN_TREE}/${file}")
+        file(SHA256 "${ORIGIN_TREE}/${file}" sum)
+      endif()
+      if(NOT sum STREQUAL CMAKE_MATCH_2)
+        list(APPEND bad "${file}")
+        continue()
+      endif()
+      get_filename_component(directory "${staged}/${file}" DIRECTORY)
+      file(MAKE_DIRECTORY "${directory}")
+      file(COPY_FILE "${ORIGIN_TREE}/${file}" "${staged}/${file}")
+      list(APPEND files "${mode} ${file}")
+    endforeach()
+    if(length LESS 3)
+      refuse("${package}" "${ORIGIN_TREE}/SOURCE records no files")
+    endif()
+    if(bad)
+      list(JOIN bad ", " bad)
+      refuse("${package}" "the tree differs from what its SOURCE records in ${bad}")
+    endif()
+    file(COPY_FILE "${ORIGIN_TREE}/SOURCE" "${staged}/SOURCE")
+  else()
+    refuse("${package}" "${ORIGIN_TREE} is neither the top of a git checkout nor an unpacked "
+      "source package, so no commit says what the source package holds")
+  endif()
+
+  # Each file with the mode git gives it, whatever the umask.
+  set(names SOURCE)
+  file(CHMOD "${staged}/SOURCE" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  foreach(entry IN LISTS files)
+    string(REGEX MATCH "^([0-9]+) (.*)$" entry "${entry}")
+    set(permissions OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    if(CMAKE_MATCH_1 STREQUAL "100755")
+      list(APPEND permissions OWNER_EXECUTE GROUP_EXECUTE WORLD_EXECUTE)
+    endif()
+    file(CHMOD "${staged}/${CMAKE_MATCH_2}" PERMISSIONS ${permissions})
+    list(APPEND names "${CMAKE_MATCH_2}")
+  endforeach()
+  set(${entries} "${names}" PARENT_SCOPE)
+endfunction()
+
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   get_filename_component(name "${package}" NAME)
   if(CPACK_NOTICES_MISSING AND NOT name MATCHES "-Source\\.tar\\.gz$")
@@ -111,39 +211,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
 
   set(staged "${CPACK_TOPLEVEL_DIRECTORY}/${top}")
   if(sources)
-    # Exactly the files git tracks, each as the tree holds it now; the
-    # tree must be a checkout of its own, not a folder inside another.
-    execute_process(COMMAND git -C "${source}" rev-parse --show-toplevel
-      OUTPUT_VARIABLE checkout OUTPUT_STRIP_TRAILING_WHITESPACE
-      RESULT_VARIABLE failed ERROR_QUIET)
-    file(REAL_PATH "${source}" tree)
-    if(NOT failed)
-      file(REAL_PATH "${checkout}" checkout)
-    endif()
-    if(failed OR NOT checkout STREQUAL tree)
-      refuse("${package}" "the source package is made from a git checkout, and ${tree} is not one")
-    endif()
-    execute_process(COMMAND git -C "${source}" ls-files
-      OUTPUT_VARIABLE tracked COMMAND_ERROR_IS_FATAL ANY)
-    string(REGEX MATCHALL "[^\n]+" tracked "${tracked}")
-    set(lost "")
-    foreach(file IN LISTS tracked)
-      if(NOT EXISTS "${source}/${file}" OR IS_DIRECTORY "${source}/${file}")
-        list(APPEND lost "${file}")
-      endif()
-    endforeach()
-    if(lost)
-      list(JOIN lost ", " lost)
-      refuse("${package}" "git tracks files that the tree lacks: ${lost}")
-    endif()
-    file(REMOVE_RECURSE "${staged}")
-    foreach(file IN LISTS tracked)
-      get_filename_component(directory "${staged}/${file}" DIRECTORY)
-      file(MAKE_DIRECTORY "${directory}")
-      file(COPY_FILE "${source}/${file}" "${staged}/${file}")
-    endforeach()
-    normalise_modes("${staged}")
-    set(entries "${tracked}")
+    stage_sources("${package}" "${staged}" entries)
   else()
     file(GLOB_RECURSE entries LIST_DIRECTORIES TRUE RELATIVE "${staged}" "${staged}/*")
   endif()

@@ -1,51 +1,144 @@
 #!/bin/sh
-# Makes the source package as a packager may, under umask 077 from a
-# clone below a directory named build, and checks that it holds exactly
-# what git tracks, each file owned by root with the mode of its kind;
-# that a tracked file missing from the tree stops it with the file's
-# name, leaving no archive and no checksum; and that a tree that is no
-# git checkout is refused the same way.
+# Makes the source package as a packager may, under umask 077 below a
+# directory named build, and checks it, and every way it is refused:
+# each refusal names the files and leaves no archive and no checksum.
 #
-# usage: source.sh cmake cpack source work-dir version
+# In a checkout, from a clone of it: the package holds exactly what the
+# commit holds, each file owned by root with git's mode, and SOURCE,
+# which records the commit, its time and each file's checksum; made
+# again from the package unpacked with fresh file times, in a plain
+# folder and inside another git checkout, it comes out byte for byte
+# the same. A tracked file missing or changed, or a tree that is no
+# checkout and no package, is refused.
+#
+# In an unpacked source package: the tree is what its SOURCE records,
+# and a copy of it makes a package of exactly those files; a changed
+# file is refused.
+#
+# usage: source.sh cmake cpack source work-dir version checkout|package
 set -u
-cmake=$1 cpack=$2 source=$3 work=$4 version=$5
-name=tarvel-plinsk-$version-Source.tar.gz
+cmake=$1 cpack=$2 source=$3 work=$4 version=$5 origin=$6
+top=tarvel-plinsk-$version-Source
+name=$top.tar.gz
 umask 077
-rm -rf "$work" && mkdir -p "$work" || exit 2
-tree=$work/build/tree build=$work/build/tree/build/out
-git clone -q "$source" "$tree" &&
-	"$cmake" -S "$tree" -B "$build" -DBUILD_TESTING=OFF >"$work/log" 2>&1 ||
-	{ cat "$work/log"; exit 2; }
+rm -rf "$work" && mkdir -p "$work/build" || exit 2
 failed=0
 fail() { echo "$*"; failed=1; }
-package() { (cd "$build" && "$cpack" --config CPackSourceConfig.cmake) >"$work/log" 2>&1; }
+log=$work/log
 
-package || { cat "$work/log"; exit 1; }
-# mode, owner and path of each entry; the mode from git's own record
-git -C "$tree" ls-files -s | sed "s|^100755 [^	]*	|-rwxr-xr-x 0/0 tarvel-plinsk-$version-Source/|;
-	s|^100644 [^	]*	|-rw-r--r-- 0/0 tarvel-plinsk-$version-Source/|" | LC_ALL=C sort >"$work/tracked"
-tar --numeric-owner -tvzf "$build/$name" | awk '{ print $1, $2, $6 }' | LC_ALL=C sort >"$work/held"
-cmp -s "$work/tracked" "$work/held" ||
-	fail "$name differs from what git tracks (< tracked, > held):
-$(diff "$work/tracked" "$work/held")"
-(cd "$build" && sha256sum -c --quiet "$name.sha256") || fail "$name.sha256 does not match"
-
-# Each way the tree may be wrong, and what the refusal must say.
+# Configures TREE into BUILD, quietly.
+configure() {
+	"$cmake" -S "$1" -B "$2" -DBUILD_TESTING=OFF >"$log" 2>&1 || { cat "$log"; exit 2; }
+}
+# Makes the source package of the tree configured into BUILD.
+package() { (cd "$1" && "$cpack" --config CPackSourceConfig.cmake) >"$log" 2>&1; }
+# The package in BUILD must not be made, and cpack must say SAID.
 refused() {
-	what=$1 said=$2
-	if package; then
+	into=$1 what=$2 said=$3
+	if package "$into"; then
 		fail "with $what, the source package was made"
 	# CMake wraps the lines of an error.
-	elif ! tr -s ' \n' '  ' <"$work/log" | grep -q -- "$said"; then
+	elif ! tr -s ' \n' '  ' <"$log" | grep -q -- "$said"; then
 		fail "with $what, cpack did not say '$said':
-$(cat "$work/log")"
+$(cat "$log")"
 	fi
-	for left in "$build/$name" "$build/$name.sha256"; do
+	for left in "$into/$name" "$into/$name.sha256"; do
 		[ ! -e "$left" ] || fail "with $what, ${left##*/} is left behind"
 	done
 }
-rm "$tree/NEWS"
-refused "NEWS missing" "git tracks files that the tree lacks: NEWS"
-git -C "$tree" checkout -q NEWS && mv "$tree/.git" "$work/git"
-refused "no git checkout" "is not one"
+# Mode, owner and path of every entry of the package in BUILD, sorted.
+held() { tar --numeric-owner -tvzf "$1/$name" | awk '{ print $1, $2, $6 }' | LC_ALL=C sort; }
+# The same, as the file lines of a SOURCE record on standard input say.
+recorded() {
+	{
+		echo "-rw-r--r-- 0/0 $top/SOURCE"
+		sed -n "s|^file 100644 [0-9a-f]* |-rw-r--r-- 0/0 $top/|p; s|^file 100755 [0-9a-f]* |-rwxr-xr-x 0/0 $top/|p"
+	} | LC_ALL=C sort
+}
+same() {
+	cmp -s "$2" "$3" || fail "$1 (< expected, > made):
+$(diff "$2" "$3")"
+}
+
+if [ "$origin" = checkout ]; then
+	tree=$work/build/tree build=$work/build/tree/build/out
+	git clone -q "$source" "$tree" || exit 2
+	configure "$tree" "$build"
+	package "$build" || { cat "$log"; exit 1; }
+	(cd "$build" && sha256sum -c --quiet "$name.sha256") || fail "$name.sha256 does not match"
+
+	# What SOURCE must say, from git itself: the commit, its time, and
+	# each file of it with its mode and the checksum of its contents.
+	git -C "$tree" log -1 --format='commit %H%ntime %ct' >"$work/SOURCE"
+	git -C "$tree" ls-tree -r HEAD | while read -r mode type object path; do
+		[ "$type" = blob ] || { echo "not a file: $path"; continue; }
+		sum=$(git -C "$tree" cat-file blob "$object" | sha256sum)
+		echo "file $mode ${sum%% *} $path"
+	done >>"$work/SOURCE"
+	[ "$(grep -c '^file ' "$work/SOURCE")" -gt 1 ] || fail "git lists no files of the commit"
+	tar -xzOf "$build/$name" "$top/SOURCE" >"$work/SOURCE.held" 2>"$log" || cat "$log"
+	same "$top/SOURCE is not the commit's record" "$work/SOURCE" "$work/SOURCE.held"
+	recorded <"$work/SOURCE" >"$work/listed"
+	held "$build" >"$work/held"
+	same "$name differs from what the commit holds" "$work/listed" "$work/held"
+
+	# Unpacked with the time of unpacking on every file, in a plain
+	# folder and in another checkout, whose commit is none of its own.
+	mkdir -p "$work/plain" "$work/other" &&
+		git -C "$work/other" init -q &&
+		git -C "$work/other" -c user.name=test -c user.email=test@tarvel-plinsk.invalid \
+			commit -q --allow-empty -m other || exit 2
+	for place in plain other; do
+		unpacked=$work/$place/$top where="a plain folder"
+		[ $place = plain ] || where="another git checkout"
+		tar -m -xzf "$build/$name" -C "$work/$place" || exit 2
+		configure "$unpacked" "$unpacked/build/out"
+		if ! package "$unpacked/build/out"; then
+			fail "the package unpacked in $where cannot make itself again:
+$(cat "$log")"
+		elif ! cmp "$build/$name" "$unpacked/build/out/$name"; then
+			fail "the package unpacked in $where makes another package"
+		fi
+	done
+	echo changed >>"$unpacked/NEWS"
+	refused "$unpacked/build/out" "a file changed after unpacking" \
+		"the tree differs from what its SOURCE records in NEWS"
+
+	rm "$tree/NEWS"
+	refused "$build" "NEWS missing" "the tree differs from its commit in NEWS"
+	git -C "$tree" checkout -q NEWS && echo changed >>"$tree/README.md"
+	refused "$build" "README.md changed" "the tree differs from its commit in README.md"
+	git -C "$tree" checkout -q README.md && mv "$tree/.git" "$work/git"
+	refused "$build" "no git checkout" "is neither the top of a git checkout nor an unpacked source package"
+else
+	# The tree itself against its record, read by sha256sum and test.
+	record=$source/SOURCE
+	sed -n 's/^file [0-9]* \([0-9a-f]*\) \(.*\)$/\1  \2/p' "$record" >"$work/sums"
+	[ -s "$work/sums" ] || fail "SOURCE records no files"
+	(cd "$source" && sha256sum -c --quiet --strict) <"$work/sums" ||
+		fail "the tree differs from what SOURCE records"
+	sed -n 's/^file \([0-9]*\) [0-9a-f]* \(.*\)$/\1 \2/p' "$record" | while read -r mode path; do
+		case $mode in
+		100755) [ -x "$source/$path" ] || echo "$path is not executable, as SOURCE records" ;;
+		*) [ ! -x "$source/$path" ] || echo "$path is executable, against SOURCE" ;;
+		esac
+	done | grep . && failed=1
+	sed -n '1{/^commit [0-9a-f]\{40\}$/!p}; 2{/^time [0-9][0-9]*$/!p}' "$record" | grep . &&
+		fail "SOURCE does not begin with the commit and its time"
+
+	# A copy of exactly the recorded files makes the package of them.
+	tree=$work/build/tree build=$work/build/tree/build/out
+	sed -n 's/^file [0-9]* [0-9a-f]* //p' "$record" | while read -r path; do
+		mkdir -p "$(dirname "$tree/$path")" && cp -p "$source/$path" "$tree/$path" || exit 2
+	done || exit 2
+	cp "$record" "$tree/SOURCE" || exit 2
+	configure "$tree" "$build"
+	package "$build" || { cat "$log"; exit 1; }
+	recorded <"$record" >"$work/listed"
+	held "$build" >"$work/held"
+	same "$name differs from what SOURCE records" "$work/listed" "$work/held"
+	tar -xzOf "$build/$name" "$top/SOURCE" | cmp - "$record" || fail "$top/SOURCE is not the tree's"
+	echo changed >>"$tree/NEWS"
+	refused "$build" "a file changed" "the tree differs from what its SOURCE records in NEWS"
+fi
 exit $failed
