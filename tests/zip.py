@@ -1,11 +1,14 @@
 """Checks what a Windows user sees of the release zip: the version
 information that Windows shows in each program's properties, and the
 README.txt, LICENSE.txt and THIRD-PARTY-NOTICES.txt, which must have
-CR LF line ends only, the README naming its own zip and stating the C
-runtime of its build.
+CR LF line ends only, the README naming its own zip wherever it names
+one, giving the programs' sizes of output as the expected files have
+them, and saying what each Windows it names needs of its build.
 
-usage: zip.py package.zip version msvcrt|ucrt|msvc
+usage: zip.py package.zip version msvcrt|ucrt|msvc expected-directory
 """
+import os
+import re
 import sys
 import zipfile
 
@@ -16,11 +19,26 @@ DESCRIPTIONS = {
     "plinsk": "Writes three lines of fixed text",
 }
 
-# What each build's README.txt must say it imports, and must not.
+# What a build that needs the Universal CRT installed must tell the
+# users of Windows 7 and 8.1, and a build that needs nothing must not.
+UCRT_UPDATE = (
+    "The UCRT is part of Windows 10 and later.",
+    "Windows 7 SP1 and 8.1 need the \"Update for Universal C Runtime in"
+    " Windows\", KB2999226",
+    "Windows 7 needs its Service Pack 1 first.",
+    "The program can't start because api-ms-win-crt-runtime-l1-1-0.dll"
+    " is missing from your computer",
+    "in cmd %ERRORLEVEL% is then -1073741515 (0xC0000135).",
+)
+UCRT_WORDS = ("api-ms-win-crt", "KB2999226", "Universal C Runtime",
+              "-1073741515", "0xC0000135")
+
+# What each build's README.txt must say of its C runtime, and must not.
 RUNTIMES = {
-    "msvcrt": ("KERNEL32.dll and msvcrt.dll", "api-ms-win-crt"),
-    "ucrt": ("api-ms-win-crt-*.dll", "only KERNEL32.dll and msvcrt.dll"),
-    "msvc": ("only KERNEL32.dll", "api-ms-win-crt"),
+    "msvcrt": (("KERNEL32.dll and msvcrt.dll",), UCRT_WORDS),
+    "ucrt": (("api-ms-win-crt-*.dll",) + UCRT_UPDATE,
+             ("only KERNEL32.dll and msvcrt.dll",)),
+    "msvc": (("only KERNEL32.dll",), UCRT_WORDS),
 }
 
 
@@ -40,7 +58,97 @@ def version_fields(data):
     return fields
 
 
-def main(path, version, runtime):
+def readme_problems(readme, top, runtime, expected):
+    problems = []
+    # Sentences are compared with their words joined by single spaces,
+    # wherever the lines break.
+    flat = " ".join(readme.split())
+
+    # It names the folder that unpacking makes, on a line of its own,
+    # which holds the programs themselves.
+    folder = ("of the zip's name, and tarvel.exe and plinsk.exe are in"
+              " that folder\r\n   itself, beside this README.txt:\r\n"
+              f"       {top}\r\n")
+    if folder not in readme:
+        problems.append(f"README.txt does not name the folder {top} as"
+                        " Extract All makes it")
+    # Every other name of the zip, its checksum file or its folder is
+    # this zip's too.
+    names = re.findall(r"tarvel-plinsk-[\w.-]*\w", readme)
+    for name in names:
+        if name not in (top, f"{top}.zip", f"{top}.zip.sha256"):
+            problems.append(f"README.txt names {name}, not this zip {top}.zip")
+
+    # The bytes that cmd's > writes are those of the expected output.
+    sizes = []
+    for program in DESCRIPTIONS:
+        size = os.path.getsize(os.path.join(expected, f"{program}.crlf"))
+        if size == 0:
+            problems.append(f"the expected output of {program} is empty")
+        sizes.append((program, size))
+    counts = [(program, int(count)) for program, count in
+              re.findall(r"\b(\w+)'s (\d+) bytes", flat)]
+    if sorted(counts) != sorted(sizes):
+        problems.append(f"README.txt gives the bytes of the programs as"
+                        f" {counts}, expected {sizes}")
+    if len(re.findall(r"\d+ bytes", flat)) != len(counts):
+        problems.append("README.txt gives a number of bytes of no program")
+
+    for words in (
+            # The exit status, also after a pipe.
+            "echo %ERRORLEVEL%", "$LASTEXITCODE",
+            "After a pipe, as in \"tarvel | findstr 27\", %ERRORLEVEL% is"
+            " the last program's status",
+            # The PATH, as each Windows shows it.
+            "add their folder to your account's PATH, which needs no"
+            " administrator rights",
+            "Windows 10 and 11 show a list of folders: choose New, enter the"
+            " folder's full path",
+            "Windows 7 to 8.1 show one text field of folders joined by"
+            " semicolons: at its very end, add a semicolon and the folder's"
+            f" full path, as in ;C:\\Tools\\{top}, then OK.",
+            f"C:\\Tools\\{top}\\tarvel",
+            # The checksum, on every Windows, and in PowerShell where it
+            # has Get-FileHash.
+            "On every Windows, in cmd,",
+            f"certutil -hashfile {top}.zip SHA256",
+            f"type {top}.zip.sha256", "the two must be the same",
+            "PowerShell 4.0 and later, part of Windows 8.1 and later,",
+            f"(Get-FileHash {top}.zip).Hash",
+            # What each Windows asks of a downloaded program, and how to
+            # unblock the zip on each.
+            "Windows 7 shows \"Open File - Security Warning\": choose Run.",
+            "Windows 8 and later show SmartScreen's \"Windows protected your"
+            " PC\": choose \"More info\", then \"Run anyway\".",
+            "Starting the programs from cmd goes through neither.",
+            "in the zip's Properties, choose \"Unblock\", then OK; that works"
+            " on Windows 7 too.",
+            "Windows 8 and later also have PowerShell 3.0 or later, whose"
+            f" Unblock-File {top}.zip does the same.",
+            "Smart App Control", "offers no \"Run anyway\"",
+            # Where they run, and what is not tried.
+            "The programs are for Windows 7 and later",
+            "64-bit Windows runs them through WOW64",
+            "Windows 11 on ARM through its emulation of x86",
+            "They are tested only under wine",
+            "not on Windows 7, 8.1, 10 or 11",
+            "Nor are the commands above tried in PowerShell 2.0 to 7.4, nor"
+            " what SmartScreen shows.",
+            "THIRD-PARTY-NOTICES.txt"):
+        if words not in flat:
+            problems.append(f"README.txt does not say {words!r}")
+
+    said, unsaid = RUNTIMES[runtime]
+    for words in said:
+        if words not in flat:
+            problems.append(f"README.txt does not say {words!r} of its runtime")
+    for words in unsaid:
+        if words in flat:
+            problems.append(f"README.txt says {words!r}, not so of this build")
+    return problems
+
+
+def main(path, version, runtime, expected):
     top = path.rsplit("/", 1)[-1].removesuffix(".zip")
     problems = []
     with zipfile.ZipFile(path) as archive:
@@ -75,30 +183,7 @@ def main(path, version, runtime):
             if b"\r" in b"".join(line[:-1] for line in lines[:-1]):
                 problems.append(f"{text}: a CR stands alone")
         readme = archive.read("README.txt").decode("ascii")
-        # It names the folder that unpacking makes, which holds the
-        # programs themselves, and the zip; it says how to read the exit
-        # status, run them from anywhere, where they run, and what
-        # Smart App Control does.
-        for words in ("of the zip's name, and tarvel.exe and plinsk.exe are in"
-                      " that folder\r\n   itself, beside this README.txt:\r\n"
-                      f"       {top}\r\n",
-                      f"Unblock-File {top}.zip",
-                      "echo %ERRORLEVEL%", "$LASTEXITCODE",
-                      "add their folder to your account's PATH",
-                      "needs no\r\nadministrator rights",
-                      "The programs are for Windows 7 and later",
-                      "64-bit Windows runs them through WOW64",
-                      "Windows 11 on ARM through its emulation of x86",
-                      "They are tested\r\nonly under wine",
-                      "Smart App Control", "offers no \"Run anyway\"",
-                      "THIRD-PARTY-NOTICES.txt"):
-            if words not in readme:
-                problems.append(f"README.txt does not say {words!r}")
-        said, unsaid = RUNTIMES[runtime]
-        if said not in readme:
-            problems.append(f"README.txt does not say it imports {said}")
-        if unsaid in readme:
-            problems.append(f"README.txt says {unsaid}, not so of this build")
+    problems += readme_problems(readme, top, runtime, expected)
     for problem in problems:
         print(problem)
     return 1 if problems else 0
