@@ -43,7 +43,8 @@ ${licence}")
 
 include(${CMAKE_CURRENT_LIST_DIR}/changelog.cmake)
 news_changelog(${CMAKE_SOURCE_DIR}/NEWS ${PROJECT_NAME} ${PROJECT_VERSION}
-  "${CPACK_PACKAGE_CONTACT}" ${debian}/changelog)
+  "${CPACK_PACKAGE_CONTACT}" changelog)
+file(WRITE ${debian}/changelog "${changelog}")
 compress(${debian}/changelog ${debian}/changelog.gz)
 foreach(page IN ITEMS tarvel.1 plinsk.1)
   compress(${CMAKE_SOURCE_DIR}/man/${page} ${debian}/${page}.gz)
