@@ -64,6 +64,12 @@ endfunction()
 # changelog as it stands.
 function(news_changelog news name version maintainer result)
   file(READ "${news}" text)
+  # The byte order mark that a Windows editor may put first is no text.
+  string(SUBSTRING "${text}" 0 3 mark)
+  string(HEX "${mark}" mark)
+  if(mark STREQUAL "efbbbf")
+    string(SUBSTRING "${text}" 3 -1 text)
+  endif()
   # One UTF-8 character as the hex of its bytes: no overlong form, no
   # surrogate, nothing past U+10FFFF.
   set(tail "[89ab][0-9a-f]")
