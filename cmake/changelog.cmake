@@ -1,9 +1,10 @@
-# Makes a Debian changelog from NEWS. An entry of NEWS starts with a
-# heading in the first column, "NAME VERSION (YYYY-MM-DD)", and holds the
-# items indented below it; the newest entry comes first and is the
-# project's version. Each changelog entry is dated from its own heading,
-# so that an old entry reads the same in every later package. NEWS that
-# does not read so stops with an error naming the line.
+# Makes a Debian changelog from NEWS, UTF-8 text. An entry of NEWS
+# starts with a heading in the first column, "NAME VERSION (YYYY-MM-DD)",
+# and holds the items indented below it; the newest entry comes first
+# and is the project's version. Each changelog entry is dated from its
+# own heading, so that an old entry reads the same in every later
+# package. NEWS that does not read so stops with an error naming the
+# line.
 #
 # As a script: cmake -DNEWS=file -DNAME=name -DVERSION=version
 #                    -DMAINTAINER="name <address>" -DOUTPUT=file -P changelog.cmake
@@ -56,8 +57,26 @@ function(debian_date result day)
   endif()
 endfunction()
 
-function(news_changelog news name version maintainer output)
-  file(STRINGS "${news}" lines)
+# Sets RESULT to the Debian changelog made from the file NEWS, whose
+# entries MAINTAINER signs, or stops where NEWS does not read so. NEWS
+# is UTF-8 text, walked line by line as it is written and never as a
+# CMake list, so that every character, ";" and "[" too, reaches the
+# changelog as it stands.
+function(news_changelog news name version maintainer result)
+  file(READ "${news}" text)
+  # The byte order mark that a Windows editor may put first is no text.
+  string(SUBSTRING "${text}" 0 3 mark)
+  string(HEX "${mark}" mark)
+  if(mark STREQUAL "efbbbf")
+    string(SUBSTRING "${text}" 3 -1 text)
+  endif()
+  # One UTF-8 character as the hex of its bytes: no overlong form, no
+  # surrogate, nothing past U+10FFFF.
+  set(tail "[89ab][0-9a-f]")
+  set(character "[0-7][0-9a-f]|c[2-9a-f]${tail}|d[0-9a-f]${tail}|e0[ab][0-9a-f]${tail}")
+  string(APPEND character "|e[1-9a-cef]${tail}${tail}|ed[89][0-9a-f]${tail}")
+  string(APPEND character "|f0[9ab][0-9a-f]${tail}${tail}|f[1-3]${tail}${tail}${tail}")
+  string(APPEND character "|f48[0-9a-f]${tail}${tail}")
   set(heading "^${name} ([0-9]+(\\.[0-9]+)*)( \\((.*)\\))?$")
   set(changelog "")
   set(versions "")
@@ -77,9 +96,27 @@ function(news_changelog news name version maintainer output)
       string(APPEND changelog "\n${items}\n${trailer}")
     endif()
   endmacro()
-  foreach(line IN LISTS lines)
+  while(NOT text STREQUAL "")
+    string(FIND "${text}" "\n" end)
+    if(end LESS 0)
+      set(line "${text}")
+      set(text "")
+    else()
+      string(SUBSTRING "${text}" 0 ${end} line)
+      math(EXPR end "${end} + 1")
+      string(SUBSTRING "${text}" ${end} -1 text)
+    endif()
     math(EXPR number "${number} + 1")
     set(where "${news}:${number}")
+    string(HEX "${line}" hex)
+    if(NOT hex MATCHES "^(${character})*$")
+      string(REGEX MATCH "^(${character})*" valid "${hex}")
+      string(LENGTH "${valid}" at)
+      string(SUBSTRING "${hex}" ${at} 2 byte)
+      math(EXPR at "${at} / 2 + 1")
+      message(FATAL_ERROR "${where}: not UTF-8: byte ${at} of the line, 0x${byte}, "
+        "begins no character")
+    endif()
     if(line STREQUAL "")
       string(APPEND items "\n")
     elseif(line MATCHES "^  ")
@@ -104,6 +141,7 @@ function(news_changelog news name version maintainer output)
         message(FATAL_ERROR "${where}: the newest entry is ${entry_version}, "
           "not the project's version ${version}")
       endif()
+      # A version is digits and dots, so it is safe in a list.
       if(entry_version IN_LIST versions)
         message(FATAL_ERROR "${where}: ${entry_version} has an entry already")
       endif()
@@ -127,14 +165,16 @@ function(news_changelog news name version maintainer output)
       endif()
       string(APPEND changelog "${name} (${entry_version}) unstable; urgency=medium\n")
     endif()
-  endforeach()
+  endwhile()
   if(NOT trailer)
-    message(FATAL_ERROR "${news}: no entry")
+    message(FATAL_ERROR "${news}:1: no entry; the newest, "
+      "\"${name} ${version} (YYYY-MM-DD)\", comes first")
   endif()
   close_entry()
-  file(WRITE "${output}" "${changelog}")
+  set(${result} "${changelog}" PARENT_SCOPE)
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
-  news_changelog("${NEWS}" "${NAME}" "${VERSION}" "${MAINTAINER}" "${OUTPUT}")
+  news_changelog("${NEWS}" "${NAME}" "${VERSION}" "${MAINTAINER}" changelog)
+  file(WRITE "${OUTPUT}" "${changelog}")
 endif()

@@ -1,20 +1,18 @@
 # What a Debian package holds beyond the programs, made at configure
 # time into debian/ of the build tree: the manual pages compressed, a
-# copyright file in Debian's machine-readable format, and a changelog
-# in Debian's format made from NEWS, with each gzip made -n, so that no
-# name or time of the build goes in.
+# copyright file in Debian's machine-readable format, and the changelog
+# in Debian's format that the top level made from NEWS, with each gzip
+# made -n, so that no name or time of the build goes in.
 set(debian ${CMAKE_BINARY_DIR}/debian)
 file(MAKE_DIRECTORY ${debian})
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/NEWS ${CMAKE_SOURCE_DIR}/LICENSE
+  ${CMAKE_SOURCE_DIR}/LICENSE
   ${CMAKE_SOURCE_DIR}/man/tarvel.1 ${CMAKE_SOURCE_DIR}/man/plinsk.1)
 find_program(GZIP gzip REQUIRED)
 function(compress from to)
   execute_process(COMMAND ${GZIP} -9n -c INPUT_FILE ${from} OUTPUT_FILE ${to}
     COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
-
-set(CPACK_PACKAGE_CONTACT "tarvel and plinsk maintainers <maintainers@tarvel-plinsk.invalid>")
 
 # The licence's text, after its copyright line, as the copyright file's
 # continuation lines: indented, an empty line a lone dot.
@@ -41,9 +39,7 @@ Copyright: 2026 The tarvel and plinsk authors
 License: Expat
 ${licence}")
 
-include(${CMAKE_CURRENT_LIST_DIR}/changelog.cmake)
-news_changelog(${CMAKE_SOURCE_DIR}/NEWS ${PROJECT_NAME} ${PROJECT_VERSION}
-  "${CPACK_PACKAGE_CONTACT}" ${debian}/changelog)
+file(WRITE ${debian}/changelog "${debian_changelog}")
 compress(${debian}/changelog ${debian}/changelog.gz)
 foreach(page IN ITEMS tarvel.1 plinsk.1)
   compress(${CMAKE_SOURCE_DIR}/man/${page} ${debian}/${page}.gz)

@@ -1,10 +1,11 @@
 # Makes a Debian changelog from a NEWS file with the project's own code
-# and checks it: either that dpkg-parsechangelog reads from it each
-# version with its own date, as PARSED lists them, or that the NEWS is
-# refused with the error ERROR, which names its line.
+# and checks it: either that it holds exactly the bytes of CHANGELOG and
+# that dpkg-parsechangelog reads from it each version with its own date,
+# as PARSED lists them, or that the NEWS is refused with the error ERROR,
+# which names its line.
 #
 # usage: cmake -DSCRIPT=changelog.cmake -DNEWS=file -DVERSION=version -DWORK=dir
-#              (-DPARSE=dpkg-parsechangelog -DPARSED=file | -DERROR=text)
+#              (-DCHANGELOG=file -DPARSE=dpkg-parsechangelog -DPARSED=file | -DERROR=text)
 #              -P changelog.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -32,6 +33,14 @@ endif()
 
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "no changelog was made:\n${error}")
+endif()
+# Read as bytes, so that no line end or character is lost on either side.
+file(READ "${changelog}" made HEX)
+file(READ "${CHANGELOG}" expected HEX)
+if(NOT made STREQUAL expected)
+  file(READ "${changelog}" made)
+  file(READ "${CHANGELOG}" expected)
+  message(FATAL_ERROR "the changelog is\n${made}\nexpected\n${expected}")
 endif()
 execute_process(COMMAND "${PARSE}" -l "${changelog}" --format rfc822 --all
   OUTPUT_VARIABLE parsed COMMAND_ERROR_IS_FATAL ANY)
