@@ -5,18 +5,27 @@
 # Whatever cannot be read is set in NOTICES_MISSING instead, so that a
 # package is refused rather than made without it.
 #
-# notices(OUTPUT file LIBRARIES name... [CRLF])
-#   CRLF    for Windows, beside LICENSE.txt rather than LICENSE
+# notices(OUTPUT file LIBRARIES name... [CRLF] [RUNTIME msvcrt|ucrt])
+#   CRLF    for Windows, beside LICENSE.txt rather than LICENSE, and in
+#           UTF-8 with a byte order mark where it is not ASCII, as
+#           Notepad before Windows 10 needs to read it so
+#   RUNTIME the C runtime that a mingw-w64 build links
 #   glibc   the GNU C Library
 #   libgcc  GCC's runtime library
-#   mingw   the mingw-w64 runtime
-#   gdtoa   its gdtoa and pformat code, under Lucent's notice
+#   mingw   the objects of the mingw-w64 runtime that the programs link,
+#           as mingw-w64-objects.txt names them, and the paragraphs of
+#           Debian's copyright file that cover their source files
 #   msvc    Visual Studio's C and C++ runtime, which no Debian file names
 
 # Sets PACKAGE, VERSION, UPSTREAM (the version less Debian's part) and
 # SOURCE (the source package and its version) of the Debian package
-# that holds FILE, and COPYRIGHT to its copyright file; or PROBLEM.
+# that holds FILE, and COPYRIGHT to its copyright file; or PROBLEM, a
+# list of what is wrong.
+# With BUILT_FROM, SOURCE is that source package: a cross toolchain's
+# package is built from a source of its own, and names the library's
+# source, and its version, in its Built-Using field.
 function(owner_of file)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "BUILT_FROM" "")
   set(problem "")
   find_program(DPKG_QUERY dpkg-query)
   file(REAL_PATH "${file}" path)
@@ -30,18 +39,27 @@ function(owner_of file)
       set(problem "no Debian package holds ${path}")
     else()
       execute_process(COMMAND ${DPKG_QUERY} -W
-        "-f=\${Version}\n\${source:Package} \${source:Version}" ${package}
+        "-f=\${Version}\n\${source:Package} \${source:Version}\n\${Built-Using}" ${package}
         OUTPUT_VARIABLE fields COMMAND_ERROR_IS_FATAL ANY)
-      string(REGEX MATCH "^([^\n]*)\n(.*)$" fields "${fields}")
+      string(REGEX MATCH "^([^\n]*)\n([^\n]*)\n(.*)$" fields "${fields}")
       set(version "${CMAKE_MATCH_1}")
       set(source "${CMAKE_MATCH_2}")
+      set(built_using "${CMAKE_MATCH_3}")
+      if(arg_BUILT_FROM AND NOT source MATCHES "^${arg_BUILT_FROM} ")
+        if("${built_using}" MATCHES "(^|, )${arg_BUILT_FROM} \\(= ([^)]+)\\)")
+          set(source "${arg_BUILT_FROM} ${CMAKE_MATCH_2}")
+        else()
+          set(problem "${package} is built from ${source}, and its Built-Using names no ${arg_BUILT_FROM}")
+        endif()
+      endif()
       string(REGEX MATCH "^([0-9]+:)?([0-9][0-9A-Za-z.]*)" upstream "${version}")
       set(upstream "${CMAKE_MATCH_2}")
       set(copyright /usr/share/doc/${package}/copyright)
-      set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-        ${copyright})
       if(NOT EXISTS ${copyright})
-        set(problem "${package} has no copyright file ${copyright}")
+        list(APPEND problem "${package} has no copyright file ${copyright}")
+      else()
+        set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+          ${copyright})
       endif()
     endif()
   endif()
@@ -67,8 +85,130 @@ endfunction()
 
 set(notices_rule "------------------------------------------------------------------------")
 
+# The objects of the mingw-w64 runtime that a build for RUNTIME links, as
+# mingw-w64-objects.txt names them, into OBJECTS, and their source files
+# into SOURCES.
+function(mingw_objects runtime)
+  set(table ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/mingw-w64-objects.txt)
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${table})
+  file(STRINGS ${table} lines REGEX "^[^#]")
+  set(objects "")
+  set(sources "")
+  foreach(line IN LISTS lines)
+    if(NOT line MATCHES "^([^ ]+) +([^ ]+) +([^ ]+)$")
+      message(FATAL_ERROR "${table}: \"${line}\" is not a runtime, an object and a source")
+    endif()
+    if(CMAKE_MATCH_1 STREQUAL "all" OR CMAKE_MATCH_1 STREQUAL runtime)
+      list(APPEND objects "${CMAKE_MATCH_2}")
+      list(APPEND sources "${CMAKE_MATCH_3}")
+    endif()
+  endforeach()
+  set(objects "${objects}" PARENT_SCOPE)
+  set(sources "${sources}" PARENT_SCOPE)
+endfunction()
+
+# Reads the paragraphs of COPYRIGHT, a copyright file in Debian's
+# machine-readable format, that cover the SOURCES: into PARAGRAPHS, in
+# the file's order, followed by the stand-alone paragraph of each licence
+# that a paragraph names without its text; and the licences they name,
+# each once, into LICENCES. A file is covered, as the format has it, by
+# the last paragraph that matches it; and also by each earlier one that
+# names it by its own path, as Debian's file of mingw-w64 names
+# mingw_pformat.c under Lucent's notice and, by a wildcard, under Keith
+# Marshall's, and the file holds both. Appends to PROBLEMS what is not
+# there.
+function(covering_paragraphs copyright)
+  file(READ ${copyright} text)
+  # CMake's lists split at semicolons and keep square brackets together.
+  string(ASCII 1 semicolon)
+  string(ASCII 2 open)
+  string(ASCII 3 close)
+  string(REPLACE ";" "${semicolon}" text "${text}")
+  string(REPLACE "[" "${open}" text "${text}")
+  string(REPLACE "]" "${close}" text "${text}")
+  string(REGEX REPLACE "\n\n+" ";" all "${text}")
+  set(files_paragraphs "")
+  foreach(paragraph IN LISTS all)
+    string(REGEX REPLACE "\n$" "" paragraph "${paragraph}")
+    if(paragraph MATCHES "^License:[ \t]*([^\n]+)\n")
+      set("standalone_${CMAKE_MATCH_1}" "${paragraph}")
+    elseif(paragraph MATCHES "^Files:")
+      list(APPEND files_paragraphs "${paragraph}")
+    endif()
+  endforeach()
+  list(LENGTH files_paragraphs count)
+  if(count EQUAL 0)
+    set(problems "${problems};${copyright} has no Files paragraph of Debian's format" PARENT_SCOPE)
+    return()
+  endif()
+  math(EXPR last "${count} - 1")
+
+  set(chosen "")
+  foreach(source IN LISTS ARGN)
+    set(covering "")
+    foreach(index RANGE ${last})
+      list(GET files_paragraphs ${index} paragraph)
+      string(REGEX MATCH "^Files:([^\n]*(\n[ \t][^\n]*)*)" globs "${paragraph}")
+      string(REGEX MATCHALL "[^ \t\n]+" globs "${CMAKE_MATCH_1}")
+      foreach(glob IN LISTS globs)
+        # * and ? match a slash too.
+        string(REGEX REPLACE "([.+()^$|\\\\])" "\\\\\\1" regex "${glob}")
+        string(REPLACE "*" ".*" regex "${regex}")
+        string(REPLACE "?" "." regex "${regex}")
+        if(source MATCHES "^${regex}$")
+          if(glob STREQUAL source)
+            list(APPEND chosen ${index})
+          endif()
+          set(covering ${index})
+        endif()
+      endforeach()
+    endforeach()
+    if(covering STREQUAL "")
+      list(APPEND problems "no paragraph of ${copyright} covers ${source}")
+    else()
+      list(APPEND chosen ${covering})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES chosen)
+  list(SORT chosen COMPARE NATURAL)
+
+  set(paragraphs "")
+  set(licences "")
+  set(texts "")
+  foreach(index IN LISTS chosen)
+    list(GET files_paragraphs ${index} paragraph)
+    string(APPEND paragraphs "${paragraph}\n\n")
+    string(REGEX MATCH "\nLicense:[ \t]*([^\n]*)(\n[ \t])?" field "${paragraph}")
+    set(has_text "${CMAKE_MATCH_2}")
+    # An expression such as "BSD-2-clause-NetBSD and ISC" names each.
+    string(REGEX REPLACE " (and|or) |, " ";" names "${CMAKE_MATCH_1}")
+    foreach(name IN LISTS names)
+      list(APPEND licences "${name}")
+      if(NOT has_text)
+        if(NOT DEFINED "standalone_${name}")
+          list(APPEND problems "${copyright} has no text of the licence ${name}")
+        else()
+          list(APPEND texts "${name}")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES licences)
+  list(REMOVE_DUPLICATES texts)
+  foreach(name IN LISTS texts)
+    string(APPEND paragraphs "${standalone_${name}}\n\n")
+  endforeach()
+  string(REPLACE "${semicolon}" ";" paragraphs "${paragraphs}")
+  string(REPLACE "${open}" "[" paragraphs "${paragraphs}")
+  string(REPLACE "${close}" "]" paragraphs "${paragraphs}")
+  list(JOIN licences ", " licences)
+  set(paragraphs "${paragraphs}" PARENT_SCOPE)
+  set(licences "${licences}" PARENT_SCOPE)
+  set(problems "${problems}" PARENT_SCOPE)
+endfunction()
+
 function(notices)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "CRLF" "OUTPUT" "LIBRARIES")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "CRLF" "OUTPUT;RUNTIME" "LIBRARIES")
   set(licence LICENSE)
   if(arg_CRLF)
     set(licence LICENSE.txt)
@@ -95,12 +235,16 @@ ${notices_rule}
     endif()
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${ask}
       OUTPUT_VARIABLE file OUTPUT_STRIP_TRAILING_WHITESPACE)
-    owner_of("${file}")
+    set(built_from "")
+    if(library STREQUAL "glibc")
+      set(built_from BUILT_FROM glibc)
+    endif()
+    owner_of("${file}" ${built_from})
     if(problem)
       list(APPEND problems "${problem}")
       continue()
     endif()
-    set(from "from Debian's package ${package} ${version} (source package ${source})")
+    set(from "from Debian's package ${package} ${version}, built from its source package ${source}")
 
     if(library STREQUAL "glibc")
       read_text(copyright_text ${copyright} "GNU Lesser General Public")
@@ -148,38 +292,26 @@ ${notices_rule}
 
 ")
     elseif(library STREQUAL "mingw")
-      read_text(copyright_text ${copyright} "License: ZPL-2.1")
+      mingw_objects("${arg_RUNTIME}")
+      covering_paragraphs(${copyright} ${sources})
+      set(listing "")
+      foreach(object source IN ZIP_LISTS objects sources)
+        string(APPEND listing "  ${object}\n      from ${source}\n")
+      endforeach()
       string(APPEND sections "Library: mingw-w64 runtime
 Version: ${upstream}, ${from}
-Licence: Zope Public License, version 2.1, and the others that its
-  copyright file below names
+Licence: ${licences}
 
-The licence asks that a distribution in binary form reproduce the
-copyright notice, the conditions and the disclaimer: Debian's copyright
-file of the runtime, which holds them, follows in full.
+The programs hold these objects of the runtime, each built from the
+file of mingw-w64's source named below it (a * stands for the numbers
+of an import library's stubs):
 
-${notices_rule}
-${copyright_text}
-${notices_rule}
-
-")
-    elseif(library STREQUAL "gdtoa")
-      read_text(copyright_text ${copyright} "License: Lucent")
-      # Each paragraph of the copyright file that covers the gdtoa or
-      # pformat code; a semicolon would split CMake's list of them.
-      string(ASCII 26 semicolon)
-      string(REPLACE ";" "${semicolon}" text "${copyright_text}")
-      string(REGEX MATCHALL "Files:[^\n]*(gdtoa|pformat)[^\n]*\n([^\n]+\n)*" paragraphs "${text}")
-      list(JOIN paragraphs "\n" paragraphs)
-      string(REPLACE "${semicolon}" ";" paragraphs "${paragraphs}")
-      string(APPEND sections "Library: gdtoa and mingw_pformat, in the mingw-w64 runtime
-Version: as the mingw-w64 runtime ${upstream}, ${from}
-Licence: Lucent Technologies' and David M. Gay's permission notices
-
-The programs' printf formats through this code. Its notices ask that
-the copyright notice, the permission notice and the warranty
-disclaimer appear in the documentation: they are these, from Debian's
-copyright file of the mingw-w64 runtime.
+${listing}
+The licences are named as Debian's copyright file of the runtime names
+them. Its paragraphs that cover those files follow, and the text of
+each licence that a paragraph names without it; they are the copyright
+notices, conditions and disclaimers that the licences ask a
+distribution in binary form to reproduce.
 
 ${notices_rule}
 ${paragraphs}${notices_rule}
@@ -207,6 +339,10 @@ ${sections}")
   if(arg_CRLF)
     string(REPLACE "\r\n" "\n" text "${text}")
     string(REPLACE "\n" "\r\n" text "${text}")
+    if(NOT text MATCHES "^[\t\r\n -~]*$")
+      string(ASCII 239 187 191 bom)
+      string(PREPEND text "${bom}")
+    endif()
   endif()
   file(WRITE "${arg_OUTPUT}.new" "${text}")
   file(COPY_FILE "${arg_OUTPUT}.new" "${arg_OUTPUT}" ONLY_IF_DIFFERENT)

@@ -25,7 +25,8 @@ endfunction()
 function(refuse package)
   discard("${package}")
   get_filename_component(name "${package}" NAME)
-  message(FATAL_ERROR "${name}: " ${ARGN})
+  # Quoted, so that the semicolons between reasons stay in the message.
+  message(FATAL_ERROR "${name}: ${ARGN}")
 endfunction()
 
 # Writes the ar header of FILE, as CPack does, with mode 0644, owned by
@@ -173,8 +174,8 @@ endfunction()
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   get_filename_component(name "${package}" NAME)
   if(CPACK_NOTICES_MISSING AND NOT name MATCHES "-Source\\.tar\\.gz$")
-    refuse("${package}" "the notices of the code linked into the programs are missing: "
-      "${CPACK_NOTICES_MISSING}")
+    refuse("${package}"
+      "the notices of the code linked into the programs are missing: ${CPACK_NOTICES_MISSING}")
   endif()
   if(name MATCHES "\\.deb$")
     remake_deb("${package}")

@@ -20,13 +20,6 @@ library_of() {
 		echo "GCC runtime library (libgcc)" ;;
 	libstdc++.a* | libsupc++.a*)
 		echo "GNU C++ library (libstdc++)" ;;
-	# gdtoa's files, and the printf formatting that is built on it
-	libmingwex.a\(*-mingw_pformat*.o\) | libmingwex.a\(*-dmisc.o\) | libmingwex.a\(*-dtoa.o\) | \
-		libmingwex.a\(*-g*fmt.o\) | libmingwex.a\(*-gdtoa.o\) | libmingwex.a\(*-gethex.o\) | \
-		libmingwex.a\(*-gmisc.o\) | libmingwex.a\(*-hd_init.o\) | libmingwex.a\(*-hexnan.o\) | \
-		libmingwex.a\(*-misc.o\) | libmingwex.a\(*-qnan.o\) | libmingwex.a\(*-smisc.o\) | \
-		libmingwex.a\(*-strto*.o\) | libmingwex.a\(*-sum.o\) | libmingwex.a\(*-ulp.o\))
-		echo "gdtoa and mingw_pformat, in the mingw-w64 runtime" ;;
 	libmingw32.a* | libmingwex.a* | libmsvcrt.a* | libucrt*.a* | libapi-ms-win-*.a* | \
 		libkernel32.a* | libmoldname.a* | crt2.o)
 		echo "mingw-w64 runtime" ;;

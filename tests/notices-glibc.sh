@@ -1,0 +1,37 @@
+#!/bin/sh
+# Checks the GNU C Library's notice in the notices of a static Linux
+# archive, as its licence asks: the licence named, its text in full, and
+# the Debian source package that the library linked in was built from,
+# with the command that fetches it. The source is read from dpkg: the
+# package's own source package where that is glibc; for a cross
+# toolchain's package, the glibc that its Built-Using field names.
+#
+# usage: notices-glibc.sh notices-file package
+set -u
+notices=$1 package=$2
+failed=0
+fail() { echo "${notices##*/}: $*"; failed=1; }
+
+[ -s "$notices" ] || { echo "$notices is missing or empty"; exit 2; }
+fields=$(dpkg-query -W -f='${source:Package} ${source:Version}\n${Built-Using}\n' "$package") ||
+	exit 2
+source=$(printf '%s\n' "$fields" | sed -n 1p)
+case $source in
+"glibc "*) version=${source#glibc } ;;
+*) version=$(printf '%s\n' "$fields" | sed -n 2p | tr ',' '\n' |
+	sed -n 's/^ *glibc (= \([^)]*\))$/\1/p') ;;
+esac
+[ -n "$version" ] || { echo "dpkg names no glibc that $package was built from"; exit 2; }
+
+grep -qxF "Licence: GNU Lesser General Public License, version 2.1 or later" "$notices" ||
+	fail "does not name the GNU C Library's licence, the LGPL 2.1 or later"
+# The licence's text, whole: each file as one line.
+oneline() { tr '\n' '\001' <"$1"; }
+oneline "$notices" | grep -qF "$(oneline /usr/share/common-licenses/LGPL-2.1)" ||
+	fail "does not hold the text of the LGPL 2.1"
+grep -qF "built from Debian's source package glibc $version, which" "$notices" ||
+	fail "does not name the source package glibc $version"
+requests=$(grep -o '"apt-get source [^"]*"' "$notices")
+[ "$requests" = "\"apt-get source glibc=$version\"" ] ||
+	fail "fetches the source with '$requests', expected \"apt-get source glibc=$version\""
+exit $failed
