@@ -5,12 +5,12 @@
 # leaves no archive and no checksum, not even those that a packaging
 # before it made.
 #
-# usage: refusal.sh cmake cpack source-dir work-dir dpkg-query tests-dir
+# usage: refusal.sh cmake cpack source-dir work-dir dpkg-query tests-dir version
 #   tests-dir  holds the fakes of dpkg-query: dpkg-query-none, for which
 #              no package holds any file, and dpkg-query-absent, for which
 #              a package with no copyright file holds every file
 set -u
-cmake=$1 cpack=$2 source=$3 work=$4 dpkg_query=$5 tests=$6
+cmake=$1 cpack=$2 source=$3 work=$4 dpkg_query=$5 tests=$6 version=$7
 build=$work/build packages=$work/packages
 failed=0
 fail() { echo "$*"; failed=1; }
@@ -31,8 +31,8 @@ made() { find "$packages" -name '*.tar.gz' -o -name '*.sha256'; }
 # The real dpkg-query packages, so that what is left before each refusal
 # is an archive and its checksum.
 package "$dpkg_query" || { cat "$work/cpack.log"; exit 2; }
-[ -f "$packages/tarvel-plinsk-1.0.0-Linux.tar.gz" ] &&
-	[ -f "$packages/tarvel-plinsk-1.0.0-Linux.tar.gz.sha256" ] ||
+[ -f "$packages/tarvel-plinsk-$version-Linux.tar.gz" ] &&
+	[ -f "$packages/tarvel-plinsk-$version-Linux.tar.gz.sha256" ] ||
 	{ echo "a packaging with dpkg-query made: $(made)"; exit 2; }
 
 missing="the notices of the code linked into the programs are missing"
