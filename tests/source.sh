@@ -103,12 +103,20 @@ $(cat "$log")"
 	echo changed >>"$unpacked/NEWS"
 	refused "$unpacked/build/out" "a file changed after unpacking" \
 		"the tree differs from what its SOURCE records in NEWS"
+	sed -i '3,$d' "$unpacked/SOURCE"
+	refused "$unpacked/build/out" "a SOURCE of no files" "SOURCE records no files"
 
 	rm "$tree/NEWS"
 	refused "$build" "NEWS missing" "the tree differs from its commit in NEWS"
 	git -C "$tree" checkout -q NEWS && echo changed >>"$tree/README.md"
 	refused "$build" "README.md changed" "the tree differs from its commit in README.md"
-	git -C "$tree" checkout -q README.md && mv "$tree/.git" "$work/git"
+	git -C "$tree" checkout -q README.md && echo odd >"$tree/an odd name" &&
+		git -C "$tree" add "an odd name" &&
+		git -C "$tree" -c user.name=test -c user.email=test@tarvel-plinsk.invalid \
+			commit -q -m "an odd name" || exit 2
+	refused "$build" "a file name that SOURCE cannot record" \
+		"of other characters than A-Z, a-z, 0-9 and ._+/-: an odd name"
+	git -C "$tree" reset -q --hard HEAD~1 && mv "$tree/.git" "$work/git"
 	refused "$build" "no git checkout" "is neither the top of a git checkout nor an unpacked source package"
 else
 	# The tree itself against its record, read by sha256sum and test.
