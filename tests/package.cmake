@@ -4,7 +4,7 @@
 # reads; that the archive holds exactly the entries given, each owned
 # by root with the mode of its kind, whoever made it under whatever
 # umask; and that its programs are stripped, with no symbol table and
-# no debug information.
+# no debug information, and in a Debian package no .comment either.
 #
 # usage: cmake -DCPACK=cpack -DCONFIG=CPackConfig.cmake -DTYPE=build-type
 #              -DDIRECTORY=dir -DNAME=file -DENTRIES=list -DPROGRAMS=list
@@ -134,6 +134,10 @@ foreach(program IN LISTS PROGRAMS)
     execute_process(COMMAND "${READELF}" -SW "${path}" OUTPUT_VARIABLE headers
       COMMAND_ERROR_IS_FATAL ANY)
     set(unstripped " \\.(symtab|debug_[a-z_]+) ")
+    # Debian's own tools strip the compiler's notes too.
+    if(NAME MATCHES "\\.deb$")
+      set(unstripped " \\.(symtab|debug_[a-z_]+|comment) ")
+    endif()
   endif()
   string(REGEX MATCHALL "${unstripped}" found "${headers}")
   if(found)
