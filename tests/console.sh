@@ -11,11 +11,18 @@ work=$1 expected=$2 status=$3
 shift 3
 
 rm -rf "$work" && mkdir -p "$work" || exit 2
-socket=$work/tmux
-trap 'tmux -S "$socket" kill-server 2>/dev/null' EXIT
+# A socket's path holds at most 107 bytes, which a work directory may
+# pass: the server's socket is named, in tmux's own short folder.
+server="tarvel-plinsk-$$"
+tmux() { env -u TMUX -u TMUX_TMPDIR tmux -L "$server" "$@"; }
+# Interrupted or not, the server goes with the test.
+trap 'tmux kill-server 2>/dev/null' EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # The pane outlives the command, so its screen can still be read.
-tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 24 \
+tmux -f /dev/null new-session -d -x 80 -y 24 \
 	sh -c '"$@"; echo $? >"$0/status"; exec sleep 60' "$work" "$@" || exit 2
 
 tries=0
@@ -30,7 +37,7 @@ done
 # text are the screen's, not the program's.
 tries=0
 while :; do
-	tmux -S "$socket" capture-pane -p -S - |
+	tmux capture-pane -p -S - |
 		awk '{ row[NR] = $0 } $0 != "" { last = NR }
 			END { for (i = 1; i <= last; i++) print row[i] }' >"$work/screen"
 	cmp -s "$expected" "$work/screen" && break
