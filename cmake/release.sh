@@ -152,8 +152,8 @@ take() {
 	local leg=$1 directory=$2 archive
 	archive=$(archives "$directory")
 	[ -n "$archive" ] || fail "$leg made no archive"
-	[ "$(printf '%s\n' "$archive" | wc -l)" = 1 ] || fail "$leg made more than one archive:
-$archive"
+	[ "$(printf '%s\n' "$archive" | wc -l)" = 1 ] ||
+		fail "$leg made more than one archive: $(printf '%s\n' "$archive" | paste -sd ' ')"
 	grep -qxF -- "$archive" <<<"$table" || fail "$leg made $archive, which the README's \"Get it\" table does not name"
 	grep -qxF -- "$archive" <<<"$made" && fail "$leg made $archive, which another leg made already"
 	(cd "$directory" && sha256sum -c --quiet "$archive.sha256") || fail "$leg: $archive.sha256 does not match"
@@ -181,8 +181,8 @@ done
 cd "$top" || exit 2
 
 missing=$(comm -23 <(printf '%s\n' "$table") <(printf '%s\n' "$made" | sort))
-[ -z "$missing" ] || fail "no leg made what the README's \"Get it\" table names:
-$missing"
+[ -z "$missing" ] ||
+	fail "no leg made what the README's \"Get it\" table names: $(printf '%s\n' "$missing" | paste -sd ' ')"
 
 # The C library's source that each static archive's notices offer, to be
 # published beside it.
