@@ -6,7 +6,8 @@ set(WINDOWS_CRT ucrt)
 # GCC 12 has no switch for it: its own specs with the runtime library
 # swapped make one, and _UCRT makes the headers match the library.
 # CMake reads this file again for each check it compiles, so the flags
-# are set, never appended to.
+# are set, never appended to; the path is quoted, since the build
+# directory's may hold spaces.
 set(ucrt_specs ${CMAKE_BINARY_DIR}/ucrt.specs)
 if(NOT EXISTS ${ucrt_specs})
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpspecs
@@ -16,4 +17,4 @@ if(NOT EXISTS ${ucrt_specs})
 endif()
 set(CMAKE_C_FLAGS_INIT "-D_UCRT")
 set(CMAKE_CXX_FLAGS_INIT "-D_UCRT")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-specs=${ucrt_specs}")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "\"-specs=${ucrt_specs}\"")
