@@ -7,11 +7,15 @@
 # of its kind, so that a later option cannot undo them unnoticed. Where
 # GCC optimises, every printf in main must be glibc's checking one at
 # fortification level 3; in Debug and RelWithDebInfo builds the
-# executable carries debug information.
+# executable carries debug information. What differs between machines
+# comes as the machine table gives it: where the checking printf's first
+# argument goes (a register, as %edi or w0, or the stack) and the
+# control-flow option, if the machine has one.
 #
 # usage: elf.sh readelf objdump program static|dynamic GNU|Clang build-type
+#               fortify [control]
 set -u
-readelf=$1 objdump=$2 program=$3 linking=$4 compiler=$5
+readelf=$1 objdump=$2 program=$3 linking=$4 compiler=$5 place=$7 control=${8:-}
 # CMake takes a build type in any case.
 type=$(printf '%s\n' "$6" | tr '[:upper:]' '[:lower:]')
 
@@ -41,11 +45,6 @@ debug | relwithdebinfo)
 esac
 [ "$compiler" = GNU ] || exit $failed
 
-case $(printf '%s\n' "$header" | sed -n 's/^ *Machine: *//p') in
-*X86-64*) control=-fcf-protection=full ;;
-*AArch64*) control=-mbranch-protection=standard ;;
-*) control= ;;
-esac
 # One option a line, in the order the compiler was given them.
 switches=$("$readelf" -p .GCC.command.line "$program" 2>/dev/null |
 	sed -n 's/^ *\[ *[0-9a-f]*\]  //p' | tr ' ' '\n')
@@ -58,10 +57,18 @@ done
 
 [ "$type" = debug ] && exit $failed
 # glibc's checking printf takes the fortification level less one first:
-# the value put in the first argument's register before each call.
-levels=$("$objdump" -d --no-show-raw-insn --disassemble=main "$program" | awk '
-	/\tmov[ \t]+\$0x[0-9]+,%edi$/ { sub(/.*\$0x/, ""); sub(/,.*/, ""); flag = $0 }
-	/\tmov[ \t]+w0, #0x[0-9]+/ { sub(/.*#0x/, ""); sub(/[^0-9].*/, ""); flag = $0 }
+# the value put in the first argument's place before each call. On the
+# stack, that is the last value pushed or the one at the stack's top.
+levels=$("$objdump" -d --no-show-raw-insn --disassemble=main "$program" | awk -v place="$place" '
+	BEGIN {
+		if (place == "stack")
+			load = "\t(pushl?[ \t]+\\$0x[0-9]+|movl[ \t]+\\$0x[0-9]+,\\(%esp\\))$"
+		else if (place ~ /^%/)
+			load = "\tmovl?[ \t]+\\$0x[0-9]+," place "$"
+		else
+			load = "\tmov[ \t]+" place ", #0x[0-9]+"
+	}
+	$0 ~ load { match($0, /[$#]0x[0-9]+/); flag = substr($0, RSTART + 3, RLENGTH - 3) }
 	/\t(call|bl)[ \t]+[0-9a-f]+ <_*printf_chk(@plt)?>/ { print (flag == "" ? "unknown" : flag + 1); flag = "" }
 	/\t(call|bl)[ \t]/ { flag = "" }')
 [ -n "$levels" ] || fail "output calls not fortified"
