@@ -94,6 +94,10 @@ commit=$(git rev-parse HEAD) || fail "git names no commit"
 
 scratch=$(mktemp -d) || fail "no scratch directory"
 export RELEASE_RUN=$scratch
+# What the legs leave in a temporary folder, wine among them when it is
+# stopped, goes with the scratch folder.
+export TMPDIR=$scratch/tmp
+mkdir "$TMPDIR" || fail "no temporary folder in $scratch"
 
 # Runs step NAME, the command after SUMMARY, into its log, in a process
 # group of its own so that an interruption can end it whole; it must
