@@ -37,10 +37,10 @@ function(debian_date result day)
     + (153 * ${month} + 2) / 5 + ${date} - 1 - 719468")
   # CMake formats a time of its own only through SOURCE_DATE_EPOCH,
   # which is left as it was found.
-  set(saved "$ENV{SOURCE_DATE_EPOCH}")
   set(had FALSE)
   if(DEFINED ENV{SOURCE_DATE_EPOCH})
     set(had TRUE)
+    set(saved "$ENV{SOURCE_DATE_EPOCH}")
   endif()
   math(EXPR seconds "${days} * 86400")
   set(ENV{SOURCE_DATE_EPOCH} ${seconds})
