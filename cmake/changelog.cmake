@@ -124,6 +124,10 @@ function(news_changelog news name version maintainer result)
         message(FATAL_ERROR "${where}: an item before the first heading")
       endif()
       string(APPEND items "${line}\n")
+    elseif(line MATCHES "^ ")
+      # dpkg-parsechangelog would take it for a badly formatted line.
+      message(FATAL_ERROR "${where}: \"${line}\" is indented by one space; "
+        "an item is indented by two")
     elseif(NOT line MATCHES "${heading}")
       message(FATAL_ERROR "${where}: \"${line}\" is neither a heading, "
         "\"${name} VERSION (YYYY-MM-DD)\", nor an item indented by two spaces")
