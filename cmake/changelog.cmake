@@ -37,10 +37,10 @@ function(debian_date result day)
     + (153 * ${month} + 2) / 5 + ${date} - 1 - 719468")
   # CMake formats a time of its own only through SOURCE_DATE_EPOCH,
   # which is left as it was found.
-  set(saved "$ENV{SOURCE_DATE_EPOCH}")
   set(had FALSE)
   if(DEFINED ENV{SOURCE_DATE_EPOCH})
     set(had TRUE)
+    set(saved "$ENV{SOURCE_DATE_EPOCH}")
   endif()
   math(EXPR seconds "${days} * 86400")
   set(ENV{SOURCE_DATE_EPOCH} ${seconds})
@@ -124,6 +124,10 @@ function(news_changelog news name version maintainer result)
         message(FATAL_ERROR "${where}: an item before the first heading")
       endif()
       string(APPEND items "${line}\n")
+    elseif(line MATCHES "^ ")
+      # dpkg-parsechangelog would take it for a badly formatted line.
+      message(FATAL_ERROR "${where}: \"${line}\" is indented by one space; "
+        "an item is indented by two")
     elseif(NOT line MATCHES "${heading}")
       message(FATAL_ERROR "${where}: \"${line}\" is neither a heading, "
         "\"${name} VERSION (YYYY-MM-DD)\", nor an item indented by two spaces")

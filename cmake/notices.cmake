@@ -41,10 +41,11 @@ function(owner_of file)
       execute_process(COMMAND ${DPKG_QUERY} -W
         "-f=\${Version}\n\${source:Package} \${source:Version}\n\${Built-Using}" ${package}
         OUTPUT_VARIABLE fields COMMAND_ERROR_IS_FATAL ANY)
-      string(REGEX MATCH "^([^\n]*)\n([^\n]*)\n(.*)$" fields "${fields}")
+      string(REGEX MATCH "^([^\n]*)\n([^\n]*)\n" head "${fields}")
       set(version "${CMAKE_MATCH_1}")
       set(source "${CMAKE_MATCH_2}")
-      set(built_using "${CMAKE_MATCH_3}")
+      # An empty field leaves no match to read.
+      string(REGEX REPLACE "^[^\n]*\n[^\n]*\n" "" built_using "${fields}")
       if(arg_BUILT_FROM AND NOT source MATCHES "^${arg_BUILT_FROM} ")
         if("${built_using}" MATCHES "(^|, )${arg_BUILT_FROM} \\(= ([^)]+)\\)")
           set(source "${arg_BUILT_FROM} ${CMAKE_MATCH_2}")

@@ -4,11 +4,14 @@
 # the Debian source package that the library linked in was built from,
 # with the command that fetches it. The source is read from dpkg: the
 # package's own source package where that is glibc; for a cross
-# toolchain's package, the glibc that its Built-Using field names.
+# toolchain's package, the glibc that its Built-Using field names. The
+# relinking paragraph names the source package of these programs that a
+# release really publishes, tarvel-plinsk-VERSION-Source.tar.gz, as the
+# README's "Get it" table names it.
 #
-# usage: notices-glibc.sh notices-file package
+# usage: notices-glibc.sh notices-file package version readme
 set -u
-notices=$1 package=$2
+notices=$1 package=$2 project_version=$3 readme=$4
 failed=0
 fail() { echo "${notices##*/}: $*"; failed=1; }
 
@@ -34,4 +37,11 @@ grep -qF "built from Debian's source package glibc $version, which" "$notices" |
 requests=$(grep -o '"apt-get source [^"]*"' "$notices")
 [ "$requests" = "\"apt-get source glibc=$version\"" ] ||
 	fail "fetches the source with '$requests', expected \"apt-get source glibc=$version\""
+published=tarvel-plinsk-VERSION-Source.tar.gz
+sed -n '/^## Get it$/,/^## /p' "$readme" | grep -qF "| \`$published\` | the source" ||
+	fail "names the source package that $readme's \"Get it\" table does not: $published"
+relinking=$(awk '/^- Relinking:/ { inside = 1 } inside && /^$/ { exit } inside' "$notices" |
+	grep -o 'tarvel-plinsk[^ ,]*')
+[ "$relinking" = "tarvel-plinsk-$project_version-Source.tar.gz" ] ||
+	fail "offers '$relinking' for relinking, expected tarvel-plinsk-$project_version-Source.tar.gz"
 exit $failed

@@ -13,7 +13,12 @@
 #   that cover those source files, and the stand-alone text of each
 #   licence that a paragraph only names: a linked file that no paragraph
 #   covers fails, and so does a paragraph that covers none;
-# - its Licence line names exactly the licences of its paragraphs.
+# - its Licence line names exactly the licences of its paragraphs;
+# - its listing of the objects, each "  object" and "      from source",
+#   is the table's, row by row, for this C runtime;
+# - its Version line is that of the one Debian package that holds every
+#   linked object, as dpkg-query gives it, and the copyright file read
+#   is that package's.
 #
 # usage: notices-mingw.sh notices-file runtime table copyright objdump ar map-file...
 set -u
@@ -176,6 +181,37 @@ held=$(tr '\001' '\n' <"$work/held" | sed -n 's/^License: *//p' |
 	sed 's/ and /\n/g; s/ or /\n/g; s/, /\n/g' | sort -u)
 [ "$named" = "$held" ] ||
 	fail "names the licences '$(echo $named)' of the mingw-w64 runtime; its paragraphs name '$(echo $held)'"
+
+# The listing of the objects, read back against the table.
+awk '/^of an import library.s stubs\):$/ { inside = 1; next }
+	inside && /^$/ { if (seen) exit; next }
+	inside { seen = 1; print }' "$work/section" >"$work/listing"
+while read -r object file; do
+	printf '  %s\n      from %s\n' "$object" "$file"
+done <"$work/table" >"$work/listed"
+cmp -s "$work/listed" "$work/listing" ||
+	fail "lists the objects otherwise than $table for $runtime (< table, > notices):
+$(diff "$work/listed" "$work/listing")"
+
+# The Version line, read back against dpkg: the package that holds each
+# linked object, its version, its upstream part and its source.
+packages=$(while read -r path; do readlink -f "${path%%(*}"; done <"$work/linked" | sort -u |
+	xargs dpkg-query -S 2>/dev/null | sed 's/[:,].*//' | sort -u)
+case $packages in
+"" | *"
+"*) fail "the linked objects come from the packages '$(echo $packages)', not from one" ;;
+*)
+	fields=$(dpkg-query -W -f='${Version}|${source:Package} ${source:Version}' "$packages") ||
+		exit 2
+	version=${fields%%|*}
+	upstream=$(printf '%s\n' "$version" | sed 's/^[0-9]*://; s/-[^-]*$//')
+	line="Version: $upstream, from Debian's package $packages $version, built from its source package ${fields#*|}"
+	said=$(grep '^Version: ' "$work/section")
+	[ "$said" = "$line" ] || fail "says '$said', dpkg-query gives '$line'"
+	[ "$copyright" -ef "/usr/share/doc/$packages/copyright" ] ||
+		fail "is read from $copyright, not from the copyright file of $packages"
+	;;
+esac
 
 # Written out here as well: none of the GPL or LGPL paragraphs, which
 # cover headers, tools and libraries that are not linked, and Keith

@@ -2,7 +2,11 @@
 # Checks that the notices file of a release archive names exactly the
 # third-party libraries that the link put into the programs: read from
 # the linker's map files, the archives that gave members and the object
-# files loaded whole, each known here by its file name.
+# files loaded whole, each known here by its file name. Where GCC's
+# runtime library is linked, its Version and Licence lines are read back
+# against the Debian package that holds the libgcc.a of the maps: its
+# version from dpkg-query, and the licence that its copyright file gives
+# libgcc.
 #
 # usage: notices.sh notices-file map-file...
 set -u
@@ -48,4 +52,30 @@ printf '%s\n' "$named" | while read -r library; do
 		echo "${notices##*/} names $library, which is not linked in"
 done | grep . && failed=1
 [ "$(printf '%s\n' "$named" | uniq -d)" = "" ] || { echo "a library is named twice"; failed=1; }
+
+# GCC's runtime library: the head of its section, each line with the
+# lines indented below it joined to it, against its package.
+libgcc=$(for map do sed -n 's|^\(/[^ (]*/libgcc\.a\)(.*$|\1|p' "$map"; done | sort -u)
+if [ -n "$libgcc" ]; then
+	head=$(tr -d '\r' <"$notices" | awk '$0 == "Library: GCC runtime library (libgcc)" { inside = 1 }
+		inside && /^$/ { exit }
+		inside { if (/^  /) { sub(/^ +/, " "); line = line $0 } else { if (line != "") print line; line = $0 } }
+		END { if (line != "") print line }')
+	package=$(readlink -f "$libgcc" | xargs dpkg-query -S 2>/dev/null | sed 's/[:,].*//' | sort -u)
+	[ -n "$package" ] && [ "$(printf '%s\n' "$package" | wc -l)" -eq 1 ] ||
+		{ echo "no one Debian package holds $libgcc: '$package'"; exit 2; }
+	fields=$(dpkg-query -W -f='${Version}|${source:Package} ${source:Version}' "$package") || exit 2
+	version=${fields%%|*}
+	upstream=$(printf '%s\n' "$version" | sed 's/^[0-9]*://; s/-[^-]*$//')
+	line="Version: $upstream, from Debian's package $package $version, built from its source package ${fields#*|}"
+	printf '%s\n' "$head" | grep -qxF "$line" ||
+		{ echo "libgcc's notice does not say '$line':"; printf '%s\n' "$head"; failed=1; }
+	# The copyright file gives the runtime libraries' licence in one
+	# sentence, libgcc first among them.
+	copyright=/usr/share/doc/$package/copyright
+	licence=$(tr -s ' \n' '  ' <"$copyright" | sed -n 's/.*The following runtime libraries are licensed under the terms of the GNU General Public License (v\([0-9][0-9]*\) or later) with version \([0-9.]*[0-9]\) of the GCC Runtime Library Exception (included in this file): - libgcc (.*/Licence: GNU General Public License, version \1 or later, with the GCC Runtime Library Exception, version \2/p')
+	[ -n "$licence" ] || { echo "$copyright gives libgcc no licence that this test reads"; exit 2; }
+	printf '%s\n' "$head" | grep -qxF "$licence" ||
+		{ echo "libgcc's notice does not say '$licence', as $copyright has it:"; printf '%s\n' "$head"; failed=1; }
+fi
 exit $failed

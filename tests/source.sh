@@ -3,9 +3,11 @@
 # directory named build, and checks it, and every way it is refused:
 # each refusal names the files and leaves no archive and no checksum.
 #
-# In a checkout, from a clone of it: the package holds exactly what the
-# commit holds, each file owned by root with git's mode, and SOURCE,
-# which records the commit, its time and each file's checksum; made
+# In a checkout, from a clone of it, at a commit of its own whose author
+# and committer times differ: the package holds exactly what the commit
+# holds, each file owned by root with git's mode and dated the
+# committer's time, and SOURCE, which records the commit, its committer's
+# time and each file's checksum; made
 # again from the package unpacked with fresh file times, in a plain
 # folder and inside another git checkout, it comes out byte for byte
 # the same. A tracked file missing or changed, or a tree that is no
@@ -21,6 +23,8 @@ cmake=$1 cpack=$2 source=$3 work=$4 version=$5 origin=$6
 top=tarvel-plinsk-$version-Source
 name=$top.tar.gz
 umask 077
+# The times come from the commit, as they do where nobody sets one.
+unset SOURCE_DATE_EPOCH
 rm -rf "$work" && mkdir -p "$work/build" || exit 2
 failed=0
 fail() { echo "$*"; failed=1; }
@@ -63,6 +67,11 @@ $(diff "$2" "$3")"
 if [ "$origin" = checkout ]; then
 	tree=$work/build/tree build=$work/build/tree/build/out
 	git clone -q "$source" "$tree" || exit 2
+	# A commit whose author and committer times differ: the time that
+	# SOURCE records, and every build's epoch, is the committer's.
+	GIT_AUTHOR_DATE='@1767225600 +0000' GIT_COMMITTER_DATE='@1798761600 +0000' \
+		git -C "$tree" -c user.name=test -c user.email=test@tarvel-plinsk.invalid \
+		commit -q --allow-empty -m "authored in 2026, committed in 2027" || exit 2
 	configure "$tree" "$build"
 	package "$build" || { cat "$log"; exit 1; }
 	(cd "$build" && sha256sum -c --quiet "$name.sha256") || fail "$name.sha256 does not match"
@@ -78,6 +87,11 @@ if [ "$origin" = checkout ]; then
 	[ "$(grep -c '^file ' "$work/SOURCE")" -gt 1 ] || fail "git lists no files of the commit"
 	tar -xzOf "$build/$name" "$top/SOURCE" >"$work/SOURCE.held" 2>"$log" || cat "$log"
 	same "$top/SOURCE is not the commit's record" "$work/SOURCE" "$work/SOURCE.held"
+	sed -n 2p "$work/SOURCE.held" | grep -qx 'time 1798761600' ||
+		fail "$top/SOURCE records '$(sed -n 2p "$work/SOURCE.held")', not the committer's time 1798761600"
+	dates=$(TZ=UTC tar --full-time -tvzf "$build/$name" | awk '{ print $4, $5 }' | sort -u)
+	[ "$dates" = "2027-01-01 00:00:00" ] ||
+		fail "$name is dated '$dates', not the committer's time, 2027-01-01 00:00:00"
 	recorded <"$work/SOURCE" >"$work/listed"
 	held "$build" >"$work/held"
 	same "$name differs from what the commit holds" "$work/listed" "$work/held"

@@ -19,16 +19,54 @@ DESCRIPTIONS = {
     "plinsk": "Writes three lines of fixed text",
 }
 
-# What a build that needs the Universal CRT installed must tell the
-# users of Windows 7 and 8.1, and a build that needs nothing must not.
-UCRT_UPDATE = (
-    "The UCRT is part of Windows 10 and later.",
-    "Windows 7 SP1 and 8.1 need the \"Update for Universal C Runtime in"
-    " Windows\", KB2999226",
-    "Windows 7 needs its Service Pack 1 first.",
-    "The program can't start because api-ms-win-crt-runtime-l1-1-0.dll"
-    " is missing from your computer",
-    "in cmd %ERRORLEVEL% is then -1073741515 (0xC0000135).",
+# What Microsoft's documentation says of the Universal CRT on the
+# Windows before 10, which the README.txt of the build that needs it
+# must pass on, each as a pattern that one of its sentences must match:
+# - "Universal CRT deployment" (learn.microsoft.com): the UCRT "is a
+#   Windows operating system component. It's a part of Windows 10 and
+#   later"; it "is available by using Windows Update on older operating
+#   systems that are still in extended support", which Windows 7 and 8.1
+#   no longer are; the redistributable needs the system's current
+#   service pack: Windows 7 SP1, and on Windows 8.1 the April 2014
+#   update rollup, KB2919355;
+# - the article KB2999226, "Update for Universal C Runtime in Windows":
+#   its second method is the update's package for each Windows, from
+#   Microsoft's Download Center; on Windows 8.1 it lists KB2919355 as
+#   its prerequisite; it is offered for Windows 7 SP1 and 8.1, not for
+#   Windows 8 (6.2);
+# and what no documentation need say: the -win32 zip imports only
+# msvcrt.dll, which every Windows has, and so needs no update anywhere.
+WIN32_NEEDS_NOTHING = r"ends in -win32, not -win32-ucrt, needs no update on any Windows\b"
+UCRT_FACTS = (
+    WIN32_NEEDS_NOTHING,
+    r"^The UCRT is part of Windows 10 and later\.$",
+    r"^Windows 7 and 8\.1 need the \"Update for Universal C Runtime in"
+    r" Windows\", KB2999226\b",
+    r"take the update's package for your Windows from Microsoft's Download"
+    r" Center\b",
+    r"^Windows Update offers the UCRT only to systems still in extended"
+    r" support, which Windows 7 and 8\.1 no longer are\.$",
+    r"^The update needs Windows 7 SP1, and on Windows 8\.1 the April 2014"
+    r" update rollup, KB2919355, installed before it\.$",
+    r"^It is not offered for Windows 8: there, take the -win32 zip\b",
+    r"\bon Windows 8 take the -win32 zip\b",
+    r"\bThe program can't start because api-ms-win-crt-runtime-l1-1-0\.dll"
+    r" is missing from your computer\b",
+    r"\bin cmd %ERRORLEVEL% is then -1073741515 \(0xC0000135\)\.$",
+)
+# Sentences that no README.txt may hold: the UCRT build needing no
+# update, Windows Update offered for it as if 7 and 8.1 were still in
+# extended support, and KB2999226 for Windows 8.
+UCRT_UNTRUE = (
+    (r"needs? no update|needs? nothing|nothing installed",
+     r"-win32(?!-)[^.]*(needs? no update|needs? nothing|nothing installed)",
+     "says that a build other than -win32 needs no update"),
+    (r"\b[Tt]his (one|build|zip)\b[^.;:]*(no update|needs? nothing|nothing installed)",
+     r"$^", "says that this zip needs no update"),
+    (r"Windows Update", r"extended support",
+     "sends the user to Windows Update"),
+    (r"\bWindows (7, )?8( and 8\.1)? needs?\b", r"$^",
+     "says that Windows 8 takes the update"),
 )
 UCRT_WORDS = ("api-ms-win-crt", "KB2999226", "Universal C Runtime",
               "-1073741515", "0xC0000135")
@@ -36,10 +74,18 @@ UCRT_WORDS = ("api-ms-win-crt", "KB2999226", "Universal C Runtime",
 # What each build's README.txt must say of its C runtime, and must not.
 RUNTIMES = {
     "msvcrt": (("KERNEL32.dll and msvcrt.dll",), UCRT_WORDS),
-    "ucrt": (("api-ms-win-crt-*.dll",) + UCRT_UPDATE,
+    "ucrt": (("api-ms-win-crt-*.dll",),
              ("only KERNEL32.dll and msvcrt.dll",)),
     "msvc": (("only KERNEL32.dll",), UCRT_WORDS),
 }
+
+
+def sentences(text):
+    """The sentences of each paragraph, their words joined by single
+    spaces."""
+    return [sentence for paragraph in re.split(r"\r\n[ \t]*\r\n", text)
+            for sentence in re.split(r"(?<=[.!?])\s+(?=[A-Z\"(-])",
+                                     " ".join(paragraph.split()))]
 
 
 def version_fields(data):
@@ -108,8 +154,15 @@ def readme_problems(readme, top, runtime, expected):
             " semicolons: at its very end, add a semicolon and the folder's"
             f" full path, as in ;C:\\Tools\\{top}, then OK.",
             f"C:\\Tools\\{top}\\tarvel",
-            # The checksum, on every Windows, and in PowerShell where it
-            # has Get-FileHash.
+            # The programs as each shell runs them from their folder.
+            "In cmd, type tarvel or plinsk. In PowerShell, type .\\tarvel or"
+            " .\\plinsk: PowerShell does not run a program from the current"
+            " folder by its bare name.",
+            # The checksum, where the zip is, on every Windows, and in
+            # PowerShell where it has Get-FileHash.
+            "Check the zip where you downloaded it, before you unpack it.",
+            "its SHA-256 checksum, 64 digits and letters a to f, then the"
+            " zip's name.",
             "On every Windows, in cmd,",
             f"certutil -hashfile {top}.zip SHA256",
             f"type {top}.zip.sha256", "the two must be the same",
@@ -138,6 +191,13 @@ def readme_problems(readme, top, runtime, expected):
         if words not in flat:
             problems.append(f"README.txt does not say {words!r}")
 
+    # The zip is checked where it is, before unpacking leaves the user
+    # in the folder that unpacking makes.
+    if not (0 <= readme.find("\r\nCHECKING THE ZIP\r\n")
+            < readme.find("\r\nRUNNING THEM\r\n")):
+        problems.append("README.txt does not give CHECKING THE ZIP before"
+                        " RUNNING THEM")
+
     said, unsaid = RUNTIMES[runtime]
     for words in said:
         if words not in flat:
@@ -145,6 +205,25 @@ def readme_problems(readme, top, runtime, expected):
     for words in unsaid:
         if words in flat:
             problems.append(f"README.txt says {words!r}, not so of this build")
+    each = sentences(readme)
+    if runtime == "ucrt":
+        for fact in UCRT_FACTS:
+            if not any(re.search(fact, sentence) for sentence in each):
+                problems.append(f"README.txt has no sentence {fact!r}")
+        # That the -win32 zip needs nothing comes first, before anything
+        # else of the runtime.
+        first = [i for i, sentence in enumerate(each)
+                 if re.search(WIN32_NEEDS_NOTHING, sentence)]
+        said = [i for i, sentence in enumerate(each)
+                if re.search("|".join(map(re.escape, UCRT_WORDS)) +
+                             r"|msvcrt|UCRT|update", sentence)]
+        if not first or said[0] < first[0]:
+            problems.append("README.txt says no word of the runtime before"
+                            " that the -win32 zip needs no update")
+        for pattern, unless, what in UCRT_UNTRUE:
+            for sentence in each:
+                if re.search(pattern, sentence) and not re.search(unless, sentence):
+                    problems.append(f"README.txt {what}: {sentence!r}")
     return problems
 
 
