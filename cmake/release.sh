@@ -177,8 +177,11 @@ for leg in $legs; do
 	step "$leg.configure" "$configured" cmake --preset "$leg"
 	step "$leg.build" '^(\[([0-9]+)/\2\] |ninja: no work to do\.$)' cmake --build --preset "$leg"
 	step "$leg.test" '^100% tests passed, 0 tests failed out of [1-9][0-9]*$' ctest --preset "$leg"
-	left_out=$(cmake "-DBUILD=build/$leg" -P tests/left-out.cmake 2>&1) ||
-		fail "$leg is not released, for not every test ran: $left_out"
+	if ! cmake "-DBUILD=build/$leg" -P tests/left-out.cmake >"$scratch/$leg.left-out.log" 2>&1; then
+		cat "$scratch/$leg.left-out.log"
+		fail "$leg is not released, for not every test ran: $(grep -E ' did not run: | is not registered| is registered, and' \
+			"$scratch/$leg.left-out.log" | paste -sd ';' | sed 's/;/; /g')"
+	fi
 	step "$leg.package" "$packaged" cpack --preset "$leg"
 	take "$leg" "build/$leg"
 done

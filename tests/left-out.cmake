@@ -1,9 +1,10 @@
-# Fails, naming them, when tests of a build directory were left out: a
-# test that tests/cases.txt says a build of its kind has and that is not
-# registered, or one registered disabled, which never runs, with what it
-# needs. A build under wine is forgiven only what no Windows program
-# has: POSIX signals, and the tracing of its own system calls. A build
-# of no test at all fails too.
+# Fails, naming them one a line, when tests of a build directory were
+# left out: a test that tests/cases.txt says a build of its kind has and
+# that is not registered, or one registered disabled, which never runs,
+# with what it needs. A build under wine is forgiven only what no
+# Windows program has: POSIX signals, and the tracing of its own system
+# calls. A test that the table does not name for the build's kind fails
+# too, so that the table stays whole, and so does a build of no test.
 #
 # usage: cmake -DBUILD=build-dir -P tests/left-out.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -122,8 +123,15 @@ foreach(test IN LISTS expected)
     list(APPEND problems "${test} is not registered, though a build of its kind (${kind}) has it")
   endif()
 endforeach()
+foreach(test IN LISTS registered)
+  if(NOT test IN_LIST expected)
+    list(APPEND problems "${test} is registered, and tests/cases.txt names it for no build of this kind (${kind})")
+  endif()
+endforeach()
 
+foreach(problem IN LISTS problems)
+  message("${problem}")
+endforeach()
 if(problems)
-  list(JOIN problems "\n  " problems)
-  message(FATAL_ERROR "${build} left out tests:\n  ${problems}")
+  message(FATAL_ERROR "${build} left out tests, or tests/cases.txt does not name them")
 endif()
