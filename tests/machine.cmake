@@ -1,5 +1,14 @@
-# Reads the machine table's row of PROCESSOR with the reader MACHINE.
+# Reads the machine table's row of PROCESSOR with the reader MACHINE;
+# with TABLE, a copy of the reader in WORK reads that table instead.
 #
-# usage: cmake -DMACHINE=machine.cmake -DPROCESSOR=name -P machine.cmake
+# usage: cmake -DMACHINE=machine.cmake -DPROCESSOR=name [-DTABLE=file -DWORK=dir]
+#              -P machine.cmake
+if(DEFINED TABLE)
+  file(REMOVE_RECURSE "${WORK}")
+  file(MAKE_DIRECTORY "${WORK}")
+  file(COPY_FILE "${MACHINE}" "${WORK}/machine.cmake")
+  file(COPY_FILE "${TABLE}" "${WORK}/machines.txt")
+  set(MACHINE "${WORK}/machine.cmake")
+endif()
 include(${MACHINE})
 machine_facts("${PROCESSOR}" machine)

@@ -56,7 +56,12 @@ done | grep . && failed=1
 # GCC's runtime library: the head of its section, each line with the
 # lines indented below it joined to it, against its package.
 libgcc=$(for map do sed -n 's|^\(/[^ (]*/libgcc\.a\)(.*$|\1|p' "$map"; done | sort -u)
-if [ -n "$libgcc" ]; then
+if [ -z "$libgcc" ]; then
+	if printf '%s\n' "$named" | grep -qxF "GCC runtime library (libgcc)"; then
+		echo "${notices##*/} names libgcc, and the maps show no libgcc.a to read its notice against"
+		failed=1
+	fi
+else
 	head=$(tr -d '\r' <"$notices" | awk '$0 == "Library: GCC runtime library (libgcc)" { inside = 1 }
 		inside && /^$/ { exit }
 		inside { if (/^  /) { sub(/^ +/, " "); line = line $0 } else { if (line != "") print line; line = $0 } }
