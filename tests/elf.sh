@@ -50,7 +50,8 @@ switches=$("$readelf" -p .GCC.command.line "$program" 2>/dev/null |
 	sed -n 's/^ *\[ *[0-9a-f]*\]  //p' | tr ' ' '\n')
 [ -n "$switches" ] || fail "records no compiler options"
 for option in -fstack-protector-strong $control; do
-	kind=$(printf '%s\n' "$option" | sed 's/^-f/-f(no-)?/; s/=.*/(=|$)/')
+	# The whole family: -fno-stack-protector undoes -fstack-protector-strong.
+	kind=$(printf '%s\n' "$option" | sed 's/^-f/-f(no-)?/; s/-strong$/(-[a-z]+)?$/; s/=.*/(=|$)/')
 	last=$(printf '%s\n' "$switches" | grep -E -- "^$kind" | tail -n 1)
 	[ "$last" = "$option" ] || fail "not compiled with $option${last:+ (last: $last)}"
 done

@@ -1,0 +1,35 @@
+#!/bin/sh
+# Builds a program hardened as the build hardens it but for one option,
+# weakened on purpose, and checks that the hardening test fails on it,
+# saying what is missing: fortification at level 2, the control-flow
+# protection turned off, the stack protector turned off.
+#
+# usage: weak.sh c++-compiler readelf objdump source work-dir fortify [control]
+set -u
+compiler=$1 readelf=$2 objdump=$3 source=$4 work=$5 place=$6 control=${7:-}
+rm -rf "$work" && mkdir -p "$work" || exit 2
+failed=0
+
+# what is weakened | the options after the hardened ones | what elf.sh must say
+while IFS='|' read -r name weaker said; do
+	[ -n "$control" ] || [ "$name" != control ] || continue
+	program=$work/$name
+	# shellcheck disable=SC2086
+	"$compiler" -O2 -g -fPIE -fstack-protector-strong $control -frecord-gcc-switches \
+		-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3 $weaker -pie -Wl,-z,relro,-z,now,-z,noexecstack \
+		-o "$program" "$source" >"$work/$name.log" 2>&1 || { cat "$work/$name.log"; exit 2; }
+	if "$(dirname "$0")/elf.sh" "$readelf" "$objdump" "$program" dynamic GNU Release \
+		"$place" $control >"$work/$name.said" 2>&1; then
+		echo "the hardening test passed a program with $name weakened"
+		failed=1
+	elif ! grep -qF -- "$said" "$work/$name.said"; then
+		echo "with $name weakened, the hardening test did not say '$said':"
+		cat "$work/$name.said"
+		failed=1
+	fi
+done <<EOF
+fortify|-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2|a printf fortified at level 2, not 3
+control|${control%%=*}=none|not compiled with $control (last: ${control%%=*}=none)
+stack|-fno-stack-protector|not compiled with -fstack-protector-strong (last: -fno-stack-protector)
+EOF
+exit $failed
