@@ -1,0 +1,63 @@
+"""Checks that zip.py finds each fault planted in the README.txt of a
+release zip: the README as it is must pass, and each one-line change of
+a fact a user acts on must be reported.
+
+usage: zip-faults.py package.zip msvcrt|ucrt expected-directory
+"""
+import os
+import sys
+import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import zip as check  # noqa: E402
+
+# what is planted | the text replaced | its replacement | what zip.py says
+FAULTS = [
+    ("PowerShell without .\\", "type .\\tarvel or", "type tarvel or",
+     "In cmd, type tarvel or plinsk."),
+    ("a checksum of 40 digits", "64 digits", "40 digits",
+     "its SHA-256 checksum, 64 digits"),
+    ("the checksum after the unpacking", None, None,
+     "does not give CHECKING THE ZIP before RUNNING THEM"),
+]
+UCRT_FAULTS = [
+    ("this zip needing no update", "\r\nRUNNING THEM\r\n",
+     "\r\nThis build needs no update.\r\n\r\nRUNNING THEM\r\n",
+     "says that this zip needs no update"),
+    ("Windows 8 sent to the update", "on Windows 8 take the -win32 zip",
+     "on Windows 8 install the update", "has no sentence"),
+    ("the runtime before the -win32 zip", "\r\n\r\n",
+     "\r\n\r\nThe UCRT comes first here.\r\n\r\n",
+     "says no word of the runtime before"),
+]
+
+
+def main(path, runtime, expected):
+    top = path.rsplit("/", 1)[-1].removesuffix(".zip")
+    with zipfile.ZipFile(path) as archive:
+        readme = archive.read("README.txt").decode("ascii")
+    problems = check.readme_problems(readme, top, runtime, expected)
+    if problems:
+        print("the README.txt as it is fails:", *problems, sep="\n  ")
+        return 1
+    failed = 0
+    for what, old, new, said in FAULTS + (UCRT_FAULTS if runtime == "ucrt" else []):
+        if old is None:
+            planted = (readme.replace("\r\nCHECKING THE ZIP\r\n", "\0")
+                       .replace("\r\nRUNNING THEM\r\n", "\r\nCHECKING THE ZIP\r\n")
+                       .replace("\0", "\r\nRUNNING THEM\r\n"))
+        elif old not in readme:
+            print(f"{what}: README.txt holds no {old!r} to change")
+            failed = 1
+            continue
+        else:
+            planted = readme.replace(old, new, 1)
+        found = check.readme_problems(planted, top, runtime, expected)
+        if not any(said in problem for problem in found):
+            print(f"{what}: zip.py did not say {said!r}; it said {found}")
+            failed = 1
+    return failed
+
+
+if __name__ == "__main__":
+    sys.exit(main(*sys.argv[1:]))
