@@ -12,11 +12,11 @@ shift 3
 
 rm -rf "$work" && mkdir -p "$work" || exit 2
 # A socket's path holds at most 107 bytes, which a work directory may
-# pass: the server's socket is named, in tmux's own short folder.
-server="tarvel-plinsk-$$"
-tmux() { env -u TMUX -u TMUX_TMPDIR tmux -L "$server" "$@"; }
-# Interrupted or not, the server goes with the test.
-trap 'tmux kill-server 2>/dev/null' EXIT
+# pass: the server's socket goes in a short folder of its own.
+sockets=$(mktemp -d /tmp/tarvel-plinsk.XXXXXX) || exit 2
+tmux() { env -u TMUX tmux -S "$sockets/tmux" "$@"; }
+# Interrupted or not, the server and its socket go with the test.
+trap 'tmux kill-server 2>/dev/null; rm -rf "$sockets"' EXIT
 trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
