@@ -5,10 +5,14 @@
 # terminal stands in for the Windows console, which wine draws with
 # escape sequences, so only the rendered screen can be compared.
 #
-# usage: console.sh work-dir expected-screen status command...
+# usage: console.sh work-dir expected-screen status short command...
+#   short  a program of the command to run as a copy, from a folder of a
+#          short path, where the command then runs: Windows starts no
+#          program, and runs none in a folder, whose path is longer than
+#          259 characters; or - for none
 set -u
-work=$1 expected=$2 status=$3
-shift 3
+work=$1 expected=$2 status=$3 short=$4
+shift 4
 
 rm -rf "$work" && mkdir -p "$work" || exit 2
 # A socket's path holds at most 107 bytes, which a work directory may
@@ -20,9 +24,19 @@ trap 'tmux kill-server 2>/dev/null; rm -rf "$sockets"' EXIT
 trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
+where=$PWD
+if [ "$short" != - ]; then
+	where=$sockets copy=$sockets/${short##*/}
+	cp "$short" "$copy" || exit 2
+	for word do
+		[ "$word" = "$short" ] && word=$copy
+		set -- "$@" "$word"
+		shift
+	done
+fi
 
 # The pane outlives the command, so its screen can still be read.
-tmux -f /dev/null new-session -d -x 80 -y 24 \
+tmux -f /dev/null new-session -d -x 80 -y 24 -c "$where" \
 	sh -c '"$@"; echo $? >"$0/status"; exec sleep 60' "$work" "$@" || exit 2
 
 tries=0

@@ -12,6 +12,10 @@
 #   ERROR     the line standard error must hold (none: must be empty)
 #   EOL       lf or crlf: how that line ends (default lf)
 #   ENV       empty (no environment at all) or NAME=VALUE
+#   SHORT     a program to copy into a folder of a short path of its own,
+#             where the case then runs, and to run as that copy if it is
+#             PROGRAM: Windows starts no program, and runs none in a
+#             folder, whose path is longer than 259 characters
 # Every word after -- is passed to the program as it is, empty ones too.
 cmake_minimum_required(VERSION 3.25)
 
@@ -27,6 +31,17 @@ endif()
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 file(TOUCH "${WORK}/empty")
+set(directory "${WORK}")
+if(DEFINED SHORT)
+  string(RANDOM LENGTH 12 ALPHABET abcdefghijklmnopqrstuvwxyz0123456789 id)
+  set(directory "/tmp/tarvel-plinsk.${id}")
+  file(MAKE_DIRECTORY "${directory}")
+  get_filename_component(name "${SHORT}" NAME)
+  file(COPY_FILE "${SHORT}" "${directory}/${name}")
+  if(PROGRAM STREQUAL SHORT)
+    set(PROGRAM "${directory}/${name}")
+  endif()
+endif()
 
 # Bracket-quote every word, so that none is split or lost on the way.
 set(command "")
@@ -57,12 +72,15 @@ endif()
 
 cmake_language(EVAL CODE "
   execute_process(COMMAND ${command}
-    WORKING_DIRECTORY [==[${WORK}]==]
+    WORKING_DIRECTORY [==[${directory}]==]
     INPUT_FILE [==[${WORK}/empty]==]
     OUTPUT_FILE [==[${WORK}/output]==]
     ERROR_FILE [==[${WORK}/error]==]
     RESULT_VARIABLE status
     TIMEOUT 20)")
+if(DEFINED SHORT)
+  file(REMOVE_RECURSE "${directory}")
+endif()
 
 set(failed FALSE)
 if(NOT status STREQUAL STATUS)
