@@ -179,7 +179,7 @@ for leg in $legs; do
 	step "$leg.test" '^100% tests passed, 0 tests failed out of [1-9][0-9]*$' ctest --preset "$leg"
 	if ! cmake "-DBUILD=build/$leg" -P tests/left-out.cmake >"$scratch/$leg.left-out.log" 2>&1; then
 		cat "$scratch/$leg.left-out.log"
-		fail "$leg is not released, for not every test ran: $(grep -E ' did not run: | is not registered| is registered, and' \
+		fail "$leg is not released, for not every test ran: $(sed -n 's/^left out: //p' \
 			"$scratch/$leg.left-out.log" | paste -sd ';' | sed 's/;/; /g')"
 	fi
 	step "$leg.package" "$packaged" cpack --preset "$leg"

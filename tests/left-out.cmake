@@ -1,10 +1,11 @@
-# Fails, naming them one a line, when tests of a build directory were
-# left out: a test that tests/cases.txt says a build of its kind has and
-# that is not registered, or one registered disabled, which never runs,
-# with what it needs. A build under wine is forgiven only what no
-# Windows program has: POSIX signals, and the tracing of its own system
-# calls. A test that the table does not name for the build's kind fails
-# too, so that the table stays whole, and so does a build of no test.
+# Fails when tests of a build directory were left out, naming each on a
+# line of its own after "left out: ": a test that tests/cases.txt says a
+# build of its kind has and that is not registered, or one registered
+# disabled, which never runs, with what it needs. A build under wine is
+# forgiven only what no Windows program has: POSIX signals, and the
+# tracing of its own system calls. A test that the table does not name
+# for the build's kind fails too, so that the table stays whole, and so
+# does a build of no test.
 #
 # usage: cmake -DBUILD=build-dir -P tests/left-out.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -130,7 +131,7 @@ foreach(test IN LISTS registered)
 endforeach()
 
 foreach(problem IN LISTS problems)
-  message("${problem}")
+  message("left out: ${problem}")
 endforeach()
 if(problems)
   message(FATAL_ERROR "${build} left out tests, or tests/cases.txt does not name them")

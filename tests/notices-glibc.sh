@@ -16,15 +16,7 @@ failed=0
 fail() { echo "${notices##*/}: $*"; failed=1; }
 
 [ -s "$notices" ] || { echo "$notices is missing or empty"; exit 2; }
-fields=$(dpkg-query -W -f='${source:Package} ${source:Version}\n${Built-Using}\n' "$package") ||
-	exit 2
-source=$(printf '%s\n' "$fields" | sed -n 1p)
-case $source in
-"glibc "*) version=${source#glibc } ;;
-*) version=$(printf '%s\n' "$fields" | sed -n 2p | tr ',' '\n' |
-	sed -n 's/^ *glibc (= \([^)]*\))$/\1/p') ;;
-esac
-[ -n "$version" ] || { echo "dpkg names no glibc that $package was built from"; exit 2; }
+version=$("$(dirname "$0")/dpkg.sh" glibc "$package") || exit 2
 
 grep -qxF "Licence: GNU Lesser General Public License, version 2.1 or later" "$notices" ||
 	fail "does not name the GNU C Library's licence, the LGPL 2.1 or later"

@@ -195,23 +195,16 @@ $(diff "$work/listed" "$work/listing")"
 
 # The Version line, read back against dpkg: the package that holds each
 # linked object, its version, its upstream part and its source.
-packages=$(while read -r path; do readlink -f "${path%%(*}"; done <"$work/linked" | sort -u |
-	xargs dpkg-query -S 2>/dev/null | sed 's/[:,].*//' | sort -u)
-case $packages in
-"" | *"
-"*) fail "the linked objects come from the packages '$(echo $packages)', not from one" ;;
-*)
-	fields=$(dpkg-query -W -f='${Version}|${source:Package} ${source:Version}' "$packages") ||
-		exit 2
-	version=${fields%%|*}
-	upstream=$(printf '%s\n' "$version" | sed 's/^[0-9]*://; s/-[^-]*$//')
-	line="Version: $upstream, from Debian's package $packages $version, built from its source package ${fields#*|}"
+dpkg=$(dirname "$0")/dpkg.sh
+if ! package=$(sed 's/(.*//' "$work/linked" | xargs "$dpkg" owner); then
+	fail "the linked objects come from more than one package, or none"
+else
+	line=$("$dpkg" version "$package") || exit 2
 	said=$(grep '^Version: ' "$work/section")
 	[ "$said" = "$line" ] || fail "says '$said', dpkg-query gives '$line'"
-	[ "$copyright" -ef "/usr/share/doc/$packages/copyright" ] ||
-		fail "is read from $copyright, not from the copyright file of $packages"
-	;;
-esac
+	[ "$copyright" -ef "/usr/share/doc/$package/copyright" ] ||
+		fail "is read from $copyright, not from the copyright file of $package"
+fi
 
 # Written out here as well: none of the GPL or LGPL paragraphs, which
 # cover headers, tools and libraries that are not linked, and Keith

@@ -66,13 +66,9 @@ else
 		inside && /^$/ { exit }
 		inside { if (/^  /) { sub(/^ +/, " "); line = line $0 } else { if (line != "") print line; line = $0 } }
 		END { if (line != "") print line }')
-	package=$(readlink -f "$libgcc" | xargs dpkg-query -S 2>/dev/null | sed 's/[:,].*//' | sort -u)
-	[ -n "$package" ] && [ "$(printf '%s\n' "$package" | wc -l)" -eq 1 ] ||
-		{ echo "no one Debian package holds $libgcc: '$package'"; exit 2; }
-	fields=$(dpkg-query -W -f='${Version}|${source:Package} ${source:Version}' "$package") || exit 2
-	version=${fields%%|*}
-	upstream=$(printf '%s\n' "$version" | sed 's/^[0-9]*://; s/-[^-]*$//')
-	line="Version: $upstream, from Debian's package $package $version, built from its source package ${fields#*|}"
+	dpkg=$(dirname "$0")/dpkg.sh
+	# shellcheck disable=SC2086
+	package=$("$dpkg" owner $libgcc) && line=$("$dpkg" version "$package") || exit 2
 	printf '%s\n' "$head" | grep -qxF "$line" ||
 		{ echo "libgcc's notice does not say '$line':"; printf '%s\n' "$head"; failed=1; }
 	# The copyright file gives the runtime libraries' licence in one
