@@ -8,12 +8,12 @@
 set -u
 compiler=$1 readelf=$2 objdump=$3 source=$4 work=$5 place=$6 control=${7:-}
 rm -rf "$work" && mkdir -p "$work" || exit 2
-failed=0
+failed=0 tried=0
 
 # what is weakened | the options after the hardened ones | what elf.sh must say
 while IFS='|' read -r name weaker said; do
 	[ -n "$control" ] || [ "$name" != control ] || continue
-	program=$work/$name
+	program=$work/$name tried=$((tried + 1))
 	# shellcheck disable=SC2086
 	"$compiler" -O2 -g -fPIE -fstack-protector-strong $control -frecord-gcc-switches \
 		-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3 $weaker -pie -Wl,-z,relro,-z,now,-z,noexecstack \
@@ -31,5 +31,9 @@ done <<EOF
 fortify|-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2|a printf fortified at level 2, not 3
 control|${control%%=*}=none|not compiled with $control (last: ${control%%=*}=none)
 stack|-fno-stack-protector|not compiled with -fstack-protector-strong (last: -fno-stack-protector)
+stack-explicit|-fstack-protector-explicit|not compiled with -fstack-protector-strong (last: -fstack-protector-explicit)
+stack-plain|-fstack-protector|not compiled with -fstack-protector-strong (last: -fstack-protector)
 EOF
+# Every case ran, the control one where the machine has the option.
+[ $tried = $((${control:+1} + 4)) ] || { echo "$tried of the cases ran"; failed=1; }
 exit $failed

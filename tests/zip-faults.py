@@ -19,6 +19,8 @@ FAULTS = [
      "its SHA-256 checksum, 64 digits"),
     ("the checksum after the unpacking", None, None,
      "does not give CHECKING THE ZIP before RUNNING THEM"),
+    ("another count of bytes", "tarvel's 90 bytes", "tarvel's 91 bytes",
+     "gives the bytes of the programs as"),
 ]
 UCRT_FAULTS = [
     ("this zip needing no update", "\r\nRUNNING THEM\r\n",
@@ -29,6 +31,12 @@ UCRT_FAULTS = [
     ("the runtime before the -win32 zip", "\r\n\r\n",
      "\r\n\r\nThe UCRT comes first here.\r\n\r\n",
      "says no word of the runtime before"),
+    ("Windows Update for the UCRT", "\r\nRUNNING THEM\r\n",
+     "\r\nGet the UCRT from Windows Update.\r\n\r\nRUNNING THEM\r\n",
+     "sends the user to Windows Update"),
+    ("Windows 8 taking the update", "\r\nRUNNING THEM\r\n",
+     "\r\nWindows 8 needs it too.\r\n\r\nRUNNING THEM\r\n",
+     "says that Windows 8 takes the update"),
 ]
 
 
