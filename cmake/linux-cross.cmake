@@ -64,7 +64,8 @@ endforeach()
 # by #include_next: each directory before the cross one is given
 # again, and the cross one, given no more, comes last.
 if(libc_dirs)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${flags} -xc++ -E -v -
+  # Its list's headings are the C locale's.
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C ${CMAKE_CXX_COMPILER} ${flags} -xc++ -E -v -
     INPUT_FILE /dev/null OUTPUT_QUIET ERROR_VARIABLE said COMMAND_ERROR_IS_FATAL ANY)
   string(REGEX MATCH "#include <...> search starts here:\n(.*)\nEnd of search list" said "${said}")
   string(REGEX REPLACE "\n *" ";" searched "${CMAKE_MATCH_1}")

@@ -8,6 +8,8 @@
 #              (-DCHANGELOG=file -DPARSE=dpkg-parsechangelog -DPARSED=file | -DERROR=text)
 #              -P changelog.cmake
 cmake_minimum_required(VERSION 3.25)
+# Tools' output is read in the C locale, whatever the caller's.
+set(ENV{LC_ALL} C)
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")

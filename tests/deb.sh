@@ -5,6 +5,8 @@
 #
 # usage: deb.sh package.deb version architecture expected-dir work-dir [emulator...]
 set -u
+# Tools' output is read in the C locale, whatever the caller's.
+export LC_ALL=C
 deb=$1 version=$2 architecture=$3 expected=$4 work=$5
 shift 5
 failed=0

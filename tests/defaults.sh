@@ -8,6 +8,8 @@
 #
 # usage: defaults.sh cmake c++-compiler source work-dir readelf objdump fortify
 set -u
+# Tools' output is read in the C locale, whatever the caller's.
+export LC_ALL=C
 cmake=$1 compiler=$2 source=$3 work=$4 readelf=$5 objdump=$6 place=$7
 
 rm -rf "$work" && mkdir -p "$work" || exit 2

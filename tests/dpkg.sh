@@ -12,6 +12,8 @@
 #        dpkg.sh glibc PACKAGE    the version of the glibc source package
 #                                 that PACKAGE was built from
 set -u
+# Tools' output is read in the C locale, whatever the caller's.
+export LC_ALL=C
 what=$1
 shift
 case $what in

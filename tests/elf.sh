@@ -15,9 +15,11 @@
 #
 # usage: elf.sh readelf objdump program static|dynamic GNU|Clang build-type fortify
 set -u
+# Tools' output is read in the C locale, whatever the caller's.
+export LC_ALL=C
 readelf=$1 objdump=$2 program=$3 linking=$4 compiler=$5 place=$7
 # CMake takes a build type in any case.
-type=$(printf '%s\n' "$6" | tr '[:upper:]' '[:lower:]')
+type=$(printf '%s\n' "$6" | tr A-Z a-z)
 
 header=$("$readelf" -hW "$program") || exit 1
 sections=$("$readelf" -SW "$program") || exit 1

@@ -15,6 +15,8 @@
 #   script  the test script, whose name selects the row and the set-up
 #           below; what follows is what that set-up takes
 set -u
+# Tools' output is read in the C locale, whatever the caller's.
+export LC_ALL=C
 table=$1 script=$2 work=$3
 shift 3
 name=${script##*/}
@@ -67,7 +69,7 @@ zip.py)
 	#         Windows version, as the check itself takes them
 	python=$1 zip=${2##*/} version=$3 runtime=$4 expected=$5 told_status=$6 told_error=$7 told_windows=$8
 	cp "$2" "$inputs/" || exit 2
-	run() { "$python" "$script" "$1/$zip" "$version" "$runtime" "$expected" "$told_status" "$told_error" "$told_windows"; }
+	run() { "$python" -B "$script" "$1/$zip" "$version" "$runtime" "$expected" "$told_status" "$told_error" "$told_windows"; }
 	# For the changes: changes the entry NAME of the zip by the sed
 	# expression EXPRESSION.
 	in_zip() {
@@ -89,7 +91,7 @@ zip-faults.py)
 	# The script and the check that it imports, both copied.
 	python=$1 zip=${2##*/} runtime=$3 expected=$4 told_status=$5 told_error=$6 told_windows=$7
 	cp "$2" "$script" "$(dirname "$script")/zip.py" "$inputs/" || exit 2
-	run() { "$python" "$1/$name" "$1/$zip" "$runtime" "$expected" "$told_status" "$told_error" "$told_windows"; }
+	run() { "$python" -B "$1/$name" "$1/$zip" "$runtime" "$expected" "$told_status" "$told_error" "$told_windows"; }
 	;;
 source.sh)
 	# usage: source.sh cmake cpack unpacked-package version

@@ -9,6 +9,8 @@
 # usage: faults.sh table cmake ctest source-dir build-dir tests-work-dir work-dir
 #   tests-work-dir  where each test has a work folder of its name
 set -u
+# Tools' output is read in the C locale, whatever the caller's.
+export LC_ALL=C
 table=$1 cmake=$2 ctest=$3 source=$4 build=$5 works=$6 work=$7
 rm -rf "$work" && mkdir -p "$work" || exit 2
 

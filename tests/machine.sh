@@ -13,6 +13,8 @@
 # usage: machine.sh triple debian libc libgcc static-pie(yes|no) static|dynamic
 #                   readelf program... -- map...
 set -u
+# Tools' output is read in the C locale, whatever the caller's.
+export LC_ALL=C
 triple=$1 debian=$2 libc=$3 libgcc=$4 static_pie=$5 linking=$6 readelf=$7
 shift 7
 failed=0

@@ -9,6 +9,8 @@
 #
 # usage: notices-glibc.sh notices-file package version readme
 set -u
+# Tools' output is read in the C locale, whatever the caller's.
+export LC_ALL=C
 notices=$1 package=$2 project_version=$3 readme=$4
 failed=0
 fail() { echo "${notices##*/}: $*"; failed=1; }

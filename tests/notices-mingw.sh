@@ -22,6 +22,8 @@
 #
 # usage: notices-mingw.sh notices-file runtime table copyright objdump ar map-file...
 set -u
+# Tools' output is read in the C locale, whatever the caller's.
+export LC_ALL=C
 notices=$1 runtime=$2 table=$3 copyright=$4 objdump=$5 ar=$6
 shift 6
 failed=0

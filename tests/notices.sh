@@ -10,6 +10,8 @@
 #
 # usage: notices.sh notices-file map-file...
 set -u
+# Tools' output is read in the C locale, whatever the caller's.
+export LC_ALL=C
 notices=$1
 shift
 failed=0

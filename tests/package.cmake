@@ -20,6 +20,8 @@
 #   REFUSED    instead, what CPack must say when it refuses to make the
 #              archive, leaving none
 cmake_minimum_required(VERSION 3.25)
+# Tools' output is read in the C locale, whatever the caller's.
+set(ENV{LC_ALL} C)
 
 # The mode of each kind of entry, as a listing shows it, and the owner:
 # root by number or by name, or none at all, which a zip records so.

@@ -10,6 +10,8 @@
 #
 # usage: pe.sh objdump program.exe msvcrt|ucrt oldest-windows
 set -u
+# Tools' output is read in the C locale, whatever the caller's.
+export LC_ALL=C
 objdump=$1 program=$2 crt=$3 oldest=$4
 
 headers=$("$objdump" -p "$program") || exit 1

@@ -10,6 +10,8 @@
 #              no package holds any file, and dpkg-query-absent, for which
 #              a package with no copyright file holds every file
 set -u
+# Tools' output is read in the C locale, whatever the caller's.
+export LC_ALL=C
 cmake=$1 cpack=$2 source=$3 work=$4 dpkg_query=$5 tests=$6 version=$7
 build=$work/build packages=$work/packages
 failed=0

@@ -20,6 +20,8 @@
 #
 # usage: source.sh cmake cpack source work-dir version checkout|package
 set -u
+# Tools' output is read in the C locale, whatever the caller's.
+export LC_ALL=C
 cmake=$1 cpack=$2 source=$3 work=$4 version=$5 origin=$6
 top=tarvel-plinsk-$version-Source
 name=$top.tar.gz

@@ -8,6 +8,8 @@
 #
 # usage: weak.sh c++-compiler readelf objdump source work-dir fortify [control]
 set -u
+# Tools' output is read in the C locale, whatever the caller's.
+export LC_ALL=C
 compiler=$1 readelf=$2 objdump=$3 source=$4 work=$5 place=$6 control=${7:-}
 rm -rf "$work" && mkdir -p "$work" || exit 2
 failed=0 tried=0
