@@ -263,14 +263,18 @@ left_empty() {
 failed_status() {
 	[ "$1" != 0 ] || fail "$2 ended with status 0"
 }
-# The folders /tmp/tarvel-plinsk*: the Windows runs' short folders and
-# the console tests' socket folders, whose paths cannot follow TMPDIR.
+# The folders /tmp/tarvel-plinsk* of this checkout: the Windows runs'
+# short folders and the console tests' socket folders, whose paths
+# cannot follow TMPDIR, and a release's scratch folder. Each is named by
+# the checkout it is of, so that no run of another checkout, a release
+# or CI, is taken for this one's.
+checkout_mark=$(pwd -P | sha256sum | cut -c1-12)
 tmp_folders() {
-	find /tmp -maxdepth 1 -type d -name 'tarvel-plinsk*' | LC_ALL=C sort
+	find /tmp -maxdepth 1 -type d -name "tarvel-plinsk*.$checkout_mark.*" | LC_ALL=C sort
 }
-# Runs a command, and fails where it leaves a folder /tmp/tarvel-plinsk*
-# that was not there before it. A folder that another run on the machine
-# has in use goes within seconds; one left behind is still there 30 s on.
+# Runs a command, and fails where it leaves a folder of this checkout in
+# /tmp that was not there before it. One that a test removes as it ends
+# goes within seconds; one left behind is still there 30 s on.
 keeps_no_folder() {
 	local before left tries=0
 	before=$(tmp_folders)

@@ -193,6 +193,18 @@ EOF
 	(no_tmux_left "$scratch/tmux-guarded") >"$log" 2>&1 ||
 		fail "no_tmux_left failed where no server runs: $(cat "$log")"
 	(keeps_no_folder true) >"$log" 2>&1 || fail "keeps_no_folder failed true: $(cat "$log")"
+	# The short folder that a test case runs in is named as the guard
+	# looks for it, by this checkout.
+	printf 'pwd >"$1"\n' >"$scratch/where.sh"
+	cmake -DPROGRAM=/bin/sh "-DSHORT=$scratch/where.sh" "-DWORK=$scratch/where" -P tests/run.cmake \
+		-- where.sh "$scratch/where.txt" >"$log" 2>&1 || fail "a case in a short folder: $(cat "$log")"
+	grep -qx "/tmp/tarvel-plinsk\.$checkout_mark\.[a-z0-9]\{12\}" "$scratch/where.txt" ||
+		fail "a case ran in $(cat "$scratch/where.txt"), which keeps_no_folder does not look for"
+	# Nor is a folder of another checkout's run this run's.
+	status=0
+	(keeps_no_folder mktemp -d /tmp/tarvel-plinsk-release.000000000000.XXXXXX) >"$log" 2>&1 || status=$?
+	folder=$(grep -x '/tmp/tarvel-plinsk-release\.000000000000\.[A-Za-z0-9]\{6\}' "$log") && rm -r "$folder"
+	[ $status = 0 ] || fail "keeps_no_folder took another checkout's folder for its own: $(cat "$log")"
 	# A server that goes by itself, should this step fail before it
 	# stops it.
 	env CI_RUN="$scratch/tmux-guarded" tmux -S "$scratch/tmux-guarded.socket" -f /dev/null \
@@ -202,14 +214,14 @@ EOF
 		status=0
 		(eval "$guard") >"$log" 2>&1 || status=$?
 		# The folder that mktemp made and named goes, whatever the guard did.
-		folder=$(grep -x '/tmp/tarvel-plinsk\.[A-Za-z0-9]\{6\}' "$log") && rm -r "$folder"
+		folder=$(grep -x "/tmp/tarvel-plinsk\.$checkout_mark\.[A-Za-z0-9]\{6\}" "$log") && rm -r "$folder"
 		[ $status != 0 ] || fail "$guard passed"
 		grep -qF "$said" "$log" || fail "$guard did not say '$said': $(cat "$log")"
 	done <<EOF
 left_empty "$scratch/guarded" "a step"|FAILED: a step left in $scratch/guarded: left
 failed_status 0 "a release interrupted"|FAILED: a release interrupted ended with status 0
 no_tmux_left "$scratch/tmux-guarded"|FAILED: console tests left their tmux servers:
-keeps_no_folder mktemp -d /tmp/tarvel-plinsk.XXXXXX|FAILED: mktemp -d /tmp/tarvel-plinsk.XXXXXX left in /tmp:
+keeps_no_folder mktemp -d /tmp/tarvel-plinsk.$checkout_mark.XXXXXX|FAILED: mktemp -d /tmp/tarvel-plinsk.$checkout_mark.XXXXXX left in /tmp:
 EOF
 	tmux -S "$scratch/tmux-guarded.socket" kill-server 2>/dev/null || :
 }

@@ -16,8 +16,10 @@ shift 4
 
 rm -rf "$work" && mkdir -p "$work" || exit 2
 # A socket's path holds at most 107 bytes, which a work directory may
-# pass: the server's socket goes in a short folder of its own.
-sockets=$(mktemp -d /tmp/tarvel-plinsk.XXXXXX) || exit 2
+# pass: the server's socket goes in a short folder of its own, named by
+# the checkout, as the release's scratch folder is.
+checkout=$(cd "$(dirname "$0")/.." && pwd -P | sha256sum | cut -c1-12) || exit 2
+sockets=$(mktemp -d "/tmp/tarvel-plinsk.$checkout.XXXXXX") || exit 2
 tmux() { env -u TMUX tmux -S "$sockets/tmux" "$@"; }
 # Interrupted or not, the server and its socket go with the test.
 trap 'tmux kill-server 2>/dev/null; rm -rf "$sockets"' EXIT

@@ -34,7 +34,12 @@ file(TOUCH "${WORK}/empty")
 set(directory "${WORK}")
 if(DEFINED SHORT)
   string(RANDOM LENGTH 12 ALPHABET abcdefghijklmnopqrstuvwxyz0123456789 id)
-  set(directory "/tmp/tarvel-plinsk.${id}")
+  # Named by the checkout, as the release's scratch folder is, so that a
+  # run can tell its own folders from those of a run of another.
+  file(REAL_PATH "${CMAKE_CURRENT_LIST_DIR}/.." top)
+  string(SHA256 checkout "${top}\n")
+  string(SUBSTRING "${checkout}" 0 12 checkout)
+  set(directory "/tmp/tarvel-plinsk.${checkout}.${id}")
   file(MAKE_DIRECTORY "${directory}")
   get_filename_component(name "${SHORT}" NAME)
   file(COPY_FILE "${SHORT}" "${directory}/${name}")
