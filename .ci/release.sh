@@ -17,7 +17,7 @@ step_release() {
 	# its link maps; the source package's is read here, with the rest.
 	quiet tests/sbom.sh check "$scratch/source-sbom" "$PWD/dist/tarvel-plinsk-$version-Source.tar.gz" \
 		"$version" "$PWD" c++ readelf cmake
-	quiet node tests/cyclonedx.js "$(npm root -g)" dist/tarvel-plinsk-"$version"-Source.tar.gz.cdx.json
+	quiet node tests/cyclonedx.js "$(npm_config_cache=$scratch/npm npm root -g --logs-max=0)" dist/tarvel-plinsk-"$version"-Source.tar.gz.cdx.json
 	quiet /usr/bin/python3 tests/licences.py dist/*.cdx.json
 	records_hold dist
 	# The check itself, on copies of dist/ with one fault planted in each.
