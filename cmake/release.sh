@@ -57,6 +57,8 @@ if [ "${RELEASE_ENVIRONMENT:-}" != "$$" ]; then
 	exec env -i "${kept[@]}" RELEASE_ENVIRONMENT=$$ "$BASH" "$0" "$@"
 fi
 unset RELEASE_ENVIRONMENT
+# Wine needs more file descriptors than some logins allow by default.
+ulimit -n "$(ulimit -Hn)" 2>/dev/null
 
 usage() {
 	echo "usage: cmake/release.sh [--leg PRESET]..." >&2
