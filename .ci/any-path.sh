@@ -1,4 +1,4 @@
-# any-path: the test command and the release at long paths, with spaces and letters beyond ASCII, in a clone with Windows line ends, the test command under a caller's build variables; needs: nothing
+# any-path: the test command and the release at long paths, with spaces and letters beyond ASCII, in a clone with Windows line ends, the test command under a caller's build variables; needs: the documents' packages
 
 step_any-path() {
 	step "the test command and the release at long paths, with spaces and other letters"
@@ -14,13 +14,16 @@ step_any-path() {
 		deep="$deep/$folder"
 	done
 	tree="$deep/checkout of tarvel and plinsk" temporary="$deep/temporary files"
+	need_packages
 	[ ${#tree} -ge 200 ] && [ ${#temporary} -ge 200 ] || fail "not deep enough: $tree"
 	mkdir -p "$temporary"
 	# Cloned with Windows line ends, and tested with what builds read set
 	# by the caller, which the test command takes as a user's own.
 	git clone -q -c core.autocrlf=true . "$tree"
-	(export TMPDIR=$temporary SOURCE_DATE_EPOCH=1 CXXFLAGS=-O0 CMAKE_BUILD_TYPE=Debug && cd "$tree" &&
-		quiet workflow_finished --workflow --preset default)
+	# No home, and Turkish, whose letters fold otherwise.
+	(export TMPDIR=$temporary SOURCE_DATE_EPOCH=1 CXXFLAGS=-O0 CMAKE_BUILD_TYPE=Debug HOME=/nonexistent \
+		LC_ALL=tr_TR.UTF-8 && cd "$tree" && quiet workflow_finished --workflow --preset default)
+	[ ! -e /nonexistent ] || fail "the test command made /nonexistent, its HOME"
 	left_out "$tree/build/default"
 	(export TMPDIR=$temporary && cd "$tree" && quiet cmake/release.sh)
 	holds_release "$tree/dist" "$tree" "$version"

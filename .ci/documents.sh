@@ -1,4 +1,4 @@
-# documents: every shell block of README.md and then of HACKING.md, run as a reader types them; needs: nothing, the blocks install and build what they use
+# documents: every shell block of README.md and then of HACKING.md, run as a reader types them; needs: nothing, the blocks install and build what they use (for --no-install, what they install already there, each missing one named)
 
 step_documents() {
 	local document

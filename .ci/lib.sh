@@ -91,9 +91,45 @@ cmake() {
 }
 EOF
 	declare -f workflow_finished
-	$install || cat <<'EOF'
-sudo() { if [ "$1" = cmake ]; then "$@"; else echo "left out, for --no-install: sudo $*"; fi; }
+	$install && return
+	printf 'npm_cache=%q\n' "$scratch/npm"
+	cat <<'EOF'
+sudo() { if [ "$1" = cmake ]; then "$@"; else echo "left out, for --no-install: sudo $*"; installed "$@"; fi; }
 man() { echo "left out, for --no-install: man $*"; }
+# What a line left out would have installed must be there already: what
+# is not is named before any command that needs it runs.
+installed() {
+	local word name version root absent=""
+	case "$1 ${2:-}" in
+	"apt-get install")
+		shift 2
+		for word do
+			case $word in -*) continue ;; esac
+			dpkg-query -W -f='${db:Status-Abbrev}' "$word" 2>/dev/null | grep -q '^ii' ||
+				absent="$absent $word"
+		done
+		;;
+	"npm install")
+		shift 2
+		root=$(npm_config_cache=$npm_cache npm root -g --logs-max=0) || absent=" npm"
+		for word do
+			case $word in -*) continue ;; ?*@*) name=${word%@*} version=${word##*@} ;; *) name=$word version="" ;; esac
+			[ -z "$version" ] || [ "$(jq -r .version "$root/$name/package.json" 2>/dev/null)" = "$version" ] ||
+				absent="$absent $word"
+		done
+		;;
+	"dpkg --add-architecture")
+		dpkg --print-foreign-architectures | grep -qxF "$3" || absent=" the architecture $3"
+		;;
+	localedef*)
+		# locale -a writes de_DE.UTF-8 as de_DE.utf8.
+		name=${!#}
+		version=$(printf '%s' "${name#*.}" | LC_ALL=C tr -d - | LC_ALL=C tr A-Z a-z)
+		locale -a | grep -qxF "${name%%.*}.$version" || absent=" the locale $name"
+		;;
+	esac
+	[ -z "$absent" ] || { echo "not installed, which --no-install leaves to the machine:$absent"; return 1; }
+}
 EOF
 }
 prelude >"$scratch/prelude"
@@ -182,7 +218,7 @@ need_packages() {
 			printf '%s\n' "$line" | cat "$scratch/prelude" - >"$scratch/script"
 			quiet bash "$scratch/script" </dev/null
 			grep -h '^left out, for --no-install' "$log" || :
-		done
+		done || exit 1 # said why, and stops even a caller that tests the status
 	done
 	packages_installed=true
 }

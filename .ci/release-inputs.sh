@@ -32,11 +32,17 @@ CTEST_NO_TESTS_ACTION ignore
 DESTDIR /nonexistent
 MAKEFLAGS -j1
 SOURCE_DATE_EPOCH 1700000000
+LANG ja_JP.UTF-8
+LC_CTYPE tr_TR.UTF-8
+LC_MESSAGES fr_FR.UTF-8
+LC_COLLATE de_DE.UTF-8
 EOF
 	# What each release must say it dropped.
 	names_dropped() {
 		local setting
 		for setting in "${set[@]}"; do
+			# The locale is kept, and must change no byte.
+			case ${setting%%=*} in LANG | LC_*) continue ;; esac
 			grep -qxF "release: ignores ${setting%%=*}, set by the caller" "$log" ||
 				fail "the release did not say it ignores ${setting%%=*}: $(head -n 30 "$log")"
 		done

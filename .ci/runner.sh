@@ -1,6 +1,8 @@
-# runner: the documents' runner, CI's checks of a release and its guards, each on inputs made to fail it; needs: nothing
+# runner: the documents' runner, CI's checks of a release and its guards, each on inputs made to fail it; needs: tmux
 
 step_runner() {
+	# The guard of terminal servers is tried on one.
+	command -v tmux >/dev/null || fail "the runner step needs tmux, which is not installed"
 	step "the documents' runner, on documents made to fail"
 	# Each document here must make the runner fail, saying what it says:
 	# a failing block must stop the run and be named, and a block that
@@ -76,22 +78,32 @@ EOF
 	step "the documents' install lines, for --no-install"
 	# Whether this run installs or not, a run with --no-install names
 	# each command of the lines that install, and runs none of them:
-	# apt-get, dpkg and localedef here only note that they ran.
-	local bare=$scratch/no-install tool
+	# apt-get, dpkg and localedef here only note that they ran. Each
+	# package, architecture and locale that they would install must be
+	# there; the fakes of what asks say so of those that the file
+	# present lists.
+	local bare=$scratch/no-install tool missing
 	mkdir -p "$bare/bin" "$bare/checkout"
 	for tool in apt-get dpkg localedef; do
 		printf '#!/bin/sh\necho "%s $*" >>"%s/ran"\n' "$tool" "$bare" >"$bare/bin/$tool"
 		chmod +x "$bare/bin/$tool"
 	done
+	printf '#!/bin/sh\ngrep -qxF "$3" "%s/present" && printf "ii "\n' "$bare" >"$bare/bin/dpkg-query"
+	printf '#!/bin/sh\nif [ "$1" = --print-foreign-architectures ]; then grep -x i386 "%s/present"; exit 0; fi\n%s' \
+		"$bare" "$(cat "$bare/bin/dpkg")" >"$bare/bin/dpkg"
+	printf '#!/bin/sh\ngrep "\\.utf8$" "%s/present"\n' "$bare" >"$bare/bin/locale"
+	chmod +x "$bare/bin/dpkg-query" "$bare/bin/locale"
 	printf '%ssh\nsudo apt-get update && sudo apt-get install -y a-package && sudo localedef -i xx_XX -f UTF-8 xx_XX.UTF-8\n%s\n' \
 		"$fence" "$fence" >"$bare/checkout/README.md"
 	printf '%ssh\nsudo dpkg --add-architecture i386 && sudo apt-get install -y b-package\n%s\n' \
 		"$fence" "$fence" >"$bare/checkout/HACKING.md"
-	(
+	no_install() (
 		install=false packages_installed=false scratch=$bare log=$bare/log PATH=$bare/bin:$PATH
 		prelude >"$scratch/prelude"
 		cd "$bare/checkout" && need_packages
-	) >"$bare/said" 2>&1 || fail "need_packages failed for --no-install: $(cat "$bare/said")"
+	)
+	printf '%s\n' a-package b-package i386 xx_XX.utf8 >"$bare/present"
+	no_install >"$bare/said" 2>&1 || fail "need_packages failed for --no-install: $(cat "$bare/said")"
 	cat >"$bare/expected" <<'EOF'
 left out, for --no-install: sudo apt-get update
 left out, for --no-install: sudo apt-get install -y a-package
@@ -101,6 +113,21 @@ left out, for --no-install: sudo apt-get install -y b-package
 EOF
 	grep '^left out, for --no-install' "$bare/said" | diff - "$bare/expected" ||
 		fail "for --no-install, need_packages did not name (>) each command that installs"
+	[ ! -e "$bare/ran" ] || fail "for --no-install, need_packages ran: $(cat "$bare/ran")"
+	# Each one missing is named, and stops it.
+	while IFS='|' read -r missing said; do
+		printf '%s\n' a-package b-package i386 xx_XX.utf8 | grep -vxF "$missing" >"$bare/present"
+		if no_install >"$bare/said" 2>&1; then
+			fail "need_packages passed for --no-install without $missing"
+		fi
+		grep -qxF "not installed, which --no-install leaves to the machine: $said" "$bare/said" ||
+			fail "need_packages did not name $said: $(cat "$bare/said")"
+	done <<'EOF'
+a-package|a-package
+xx_XX.utf8|the locale xx_XX.UTF-8
+i386|the architecture i386
+b-package|b-package
+EOF
 	[ ! -e "$bare/ran" ] || fail "for --no-install, need_packages ran: $(cat "$bare/ran")"
 
 	step "CI's checks of a release, on releases made to fail them"
