@@ -1,4 +1,4 @@
-# install-files: cmake --install puts every file in place, the programs stripped, from the README's quick build and from the default workflow; needs: the default workflow
+# install-files: cmake --install puts every file in place, the programs stripped, from the README's quick build and from the default workflow, whose list of what it installed the benchmark leaves alone; needs: the default workflow
 
 step_install-files() {
 	step "install"
@@ -23,4 +23,11 @@ step_install-files() {
 			fi
 		done
 	done
+	# The benchmark installs the programs of the build it measures, but
+	# leaves the list of what the user installed from it, which the
+	# README's removal reads.
+	cp build/default/install_manifest.txt "$scratch/manifest"
+	quiet bench/run.sh build/default
+	cmp build/default/install_manifest.txt "$scratch/manifest" ||
+		fail "bench/run.sh changed build/default/install_manifest.txt"
 }

@@ -81,7 +81,16 @@ configured=("${all_configured[@]}")
 prelude() {
 	cat <<EOF
 set -e -o pipefail
-sudo() { "\$@"; }
+# The manifest of an install into the scratch DESTDIR names its files
+# as they would be without it: a command that reads them, as the
+# README's removal does, is given them there.
+as_root() {
+	case \$1 in
+	xargs) sed $(printf %q "s|^|$scratch/destdir|") | "\$@" ;;
+	*) "\$@" ;;
+	esac
+}
+sudo() { as_root "\$@"; }
 cmake() {
 	case \${1:-} in
 	--install) DESTDIR=$(printf %q "$scratch/destdir") command cmake "\$@" ;;
@@ -94,7 +103,12 @@ EOF
 	$install && return
 	printf 'npm_cache=%q\n' "$scratch/npm"
 	cat <<'EOF'
-sudo() { if [ "$1" = cmake ]; then "$@"; else echo "left out, for --no-install: sudo $*"; installed "$@"; fi; }
+sudo() {
+	case $1 in
+	cmake | xargs) as_root "$@" ;;
+	*) echo "left out, for --no-install: sudo $*"; installed "$@" ;;
+	esac
+}
 man() { echo "left out, for --no-install: man $*"; }
 # What a line left out would have installed must be there already: what
 # is not is named before any command that needs it runs.

@@ -20,8 +20,11 @@ strace=$(need strace)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The programs as they are installed: stripped.
-cmake --install "$build" --prefix "$work/install" --strip >/dev/null
+# The programs as they are installed: stripped. Installed as the one
+# component that the project has, the list of what is installed goes to
+# install_manifest_Unspecified.txt, and install_manifest.txt, which
+# names what the user installed, is left as it was.
+cmake --install "$build" --prefix "$work/install" --strip --component Unspecified >/dev/null
 bin=$work/install/bin
 
 # Instructions retired in the program itself, counted exactly.
