@@ -1,4 +1,4 @@
-# any-path: the test command and the release at long paths, with spaces and letters beyond ASCII, in a clone with Windows line ends, the test command under a caller's build variables; needs: the documents' packages
+# any-path: the test command and the release at long paths, with spaces and letters beyond ASCII, in a clone with Windows line ends, the test command under a caller's build variables, with no home and in Turkish; needs: the documents' packages
 
 step_any-path() {
 	step "the test command and the release at long paths, with spaces and other letters"
