@@ -118,7 +118,8 @@ installed() {
 	"apt-get install")
 		shift 2
 		for word do
-			case $word in -*) continue ;; esac
+			# A path is the project's own package, which is not looked for.
+			case $word in -* | */*) continue ;; esac
 			dpkg-query -W -f='${db:Status-Abbrev}' "$word" 2>/dev/null | grep -q '^ii' ||
 				absent="$absent $word"
 		done
