@@ -20,8 +20,10 @@
 #   REFUSED    instead, what CPack must say when it refuses to make the
 #              archive, leaving none
 cmake_minimum_required(VERSION 3.25)
-# Tools' output is read in the C locale, whatever the caller's.
-set(ENV{LC_ALL} C)
+# Tools' output is read in the C locale, whatever the caller's; its
+# UTF-8 form, in which CMake's tar can open a path of letters beyond
+# ASCII, as it cannot in plain C.
+set(ENV{LC_ALL} C.UTF-8)
 
 # The mode of each kind of entry, as a listing shows it, and the owner:
 # root by number or by name, or none at all, which a zip records so.
