@@ -153,8 +153,9 @@ function(news_changelog news name version maintainer result)
         message(FATAL_ERROR "${where}: ${entry_version} comes after ${previous_version}; "
           "the newest entry comes first")
       endif()
-      if(previous_day AND NOT previous_day STRGREATER day)
-        message(FATAL_ERROR "${where}: ${day} is not before ${previous_day}, "
+      # Two releases may share a day.
+      if(previous_day AND previous_day STRLESS day)
+        message(FATAL_ERROR "${where}: ${day} is after ${previous_day}, "
           "the date of the entry above")
       endif()
       close_entry()
