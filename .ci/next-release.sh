@@ -101,8 +101,9 @@ step_next-release() {
 	release_refused "$next" "release: v$raised is the tag of commit $(git -C "$next" rev-parse HEAD~1), not of $(git -C "$next" rev-parse HEAD): $raised is released already; raise the version"
 	git -C "$next" tag -d "v$raised" >/dev/null
 	# Tagged so only on a remote, a bare clone, however the checkout
-	# reaches it: as origin, with another remote before it that cannot be
-	# asked; as the upstream of a branch that tracks a local one; as the
+	# reaches it: as origin, with two remotes asked before it, one that
+	# cannot be asked and one whose tag, annotated, names this commit; as
+	# the upstream of a branch that tracks a local one; as the
 	# one remote, not named origin, of a detached HEAD; as origin's push
 	# URL alone; by a URL that the caller's global git configuration
 	# rewrites; over ssh, with the key in the caller's agent (a stand-in
@@ -119,11 +120,15 @@ step_next-release() {
 		echo "release: v$raised is the tag of commit $before on $1, not of $head: $raised is released already; raise the version"
 	}
 	git -C "$next" remote set-url origin "$remote"
+	git clone -q --bare "$next" "$scratch/next-annotated.git"
+	git -C "$scratch/next-annotated.git" tag -a "v$raised" -m "tarvel-plinsk $raised" HEAD
 	git -C "$next" remote add a-mirror mirror://next
+	git -C "$next" remote add annotated "$scratch/next-annotated.git"
 	release_refused "$next" "$(released_on "origin ($remote)")"
 	grep -qxF "release: cannot ask the remote a-mirror at mirror://next, as git says above" "$log" ||
 		fail "the release did not name the remote it could not ask: $(cat "$log")"
 	git -C "$next" remote remove a-mirror
+	git -C "$next" remote remove annotated
 	git -C "$next" branch -q local-base
 	git -C "$next" checkout -q -b tracks-local --track local-base
 	[ "$(git -C "$next" config branch.tracks-local.remote)" = . ] || fail "the branch does not track a local one"
