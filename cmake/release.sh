@@ -16,7 +16,7 @@
 # a signal, or one that ends without saying it is done, fails the leg,
 # which a workflow of CMake 3.25 would not. A leg in which any test did
 # not run is refused. A version whose tag vVERSION names another commit,
-# here or on the checkout's remote, is refused: one version, one
+# here or on any remote of the checkout, is refused: one version, one
 # release. Interrupted, the release stops everything it started and
 # leaves neither its scratch folder nor anything in dist/.
 #
