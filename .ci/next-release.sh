@@ -4,20 +4,21 @@ step_next-release() {
 	step "the next release"
 	# A copy with the version raised: without its NEWS entry every leg
 	# stops at its configure, naming NEWS and the line; the release
-	# command refuses an untracked file, the missing entry, a leg whose
-	# test fails or whose ctest is killed, a leg not the first that
-	# leaves tests out, legs that make other archives than the README
-	# names or that are built in the checkout, and a version tagged on
-	# another commit, here or on the remote, or a shallow clone, each
-	# time leaving dist/ empty. With the entry and a day later, nothing
-	# else may need to change.
-	local next=$scratch/next major minor patch raised newest day unnamed leg
+	# command refuses an untracked file, an edit that git is told not to
+	# see, a sparse checkout, the missing entry, a leg whose test fails
+	# or whose ctest is killed, a leg not the first that leaves tests out,
+	# legs that make other archives than the README names or that are
+	# built in the checkout, and a version tagged on another commit, here
+	# or on any remote however the checkout reaches it, or a shallow
+	# clone, each time leaving dist/ empty. With the entry, dated the day
+	# of the one before, nothing else may need to change.
+	local next=$scratch/next major minor patch raised newest day unnamed leg flag
 	need_packages
 	git clone -q . "$next"
 	IFS=. read -r major minor patch <<<"$version"
 	raised=$major.$minor.$((patch + 1))
 	newest=$(sed -n '1s/.*(\([0-9-]*\))$/\1/p' NEWS)
-	day=$(date -u -d "$newest + 1 day" +%F)
+	day=$newest
 	sed -i "s/^  VERSION $version\$/  VERSION $raised/" "$next/CMakeLists.txt"
 	[ "$(project_version "$next")" = "$raised" ] || fail "the version was not raised"
 	commit_in "$next" "$raised without its NEWS entry"
@@ -36,6 +37,17 @@ step_next-release() {
 	touch "$next/stray"
 	release_refused "$next" "?? stray"
 	rm "$next/stray"
+	# An edit hidden from git by either flag; a tree of some files only.
+	for flag in assume-unchanged:h skip-worktree:S; do
+		echo edited >>"$next/README.md"
+		git -C "$next" update-index "--${flag%:*}" README.md
+		release_refused "$next" "${flag#*:} README.md"
+		git -C "$next" update-index "--no-${flag%:*}" README.md
+		git -C "$next" checkout -q README.md
+	done
+	git -C "$next" sparse-checkout set cmake
+	release_refused "$next" "release: a sparse checkout lacks files of its commit; release from a whole one (git sparse-checkout disable)"
+	git -C "$next" sparse-checkout disable
 	release_refused "$next" "release: source failed; its log is above"
 	tr -s ' \n' '  ' <"$log" | grep -qF "/$unnamed" || fail "the release did not say '$unnamed'"
 	printf 'tarvel-plinsk %s (%s)\n\n  * The next release.\n\n' "$raised" "$day" | cat - NEWS >"$next/NEWS"
@@ -88,17 +100,68 @@ step_next-release() {
 	git -C "$next" tag "v$raised" HEAD~1
 	release_refused "$next" "release: v$raised is the tag of commit $(git -C "$next" rev-parse HEAD~1), not of $(git -C "$next" rev-parse HEAD): $raised is released already; raise the version"
 	git -C "$next" tag -d "v$raised" >/dev/null
-	# Tagged so only where the checkout is published, a bare clone as its
-	# remote; a remote that cannot be asked; and a shallow clone, which
-	# knows no tags: each refused before anything is made.
-	local origin remote=$scratch/next-remote.git
+	# Tagged so only on a remote, a bare clone, however the checkout
+	# reaches it: as origin, with two remotes asked before it, one that
+	# cannot be asked and one whose tag, annotated, names this commit; as
+	# the upstream of a branch that tracks a local one; as the
+	# one remote, not named origin, of a detached HEAD; as origin's push
+	# URL alone; by a URL that the caller's global git configuration
+	# rewrites; over ssh, with the key in the caller's agent (a stand-in
+	# for ssh serves the repository here to a caller whose SSH_AUTH_SOCK
+	# is set). Each is refused before anything is made, naming the remote
+	# and its URL; where no remote can be asked, git's own message says
+	# why. Then a shallow clone, which knows no tags.
+	local origin remote=$scratch/next-remote.git head before bin=$scratch/ssh-bin
 	origin=$(git -C "$next" remote get-url origin)
+	head=$(git -C "$next" rev-parse HEAD) before=$(git -C "$next" rev-parse HEAD~1)
 	git clone -q --bare "$next" "$remote"
 	git -C "$remote" tag "v$raised" HEAD~1
+	released_on() {
+		echo "release: v$raised is the tag of commit $before on $1, not of $head: $raised is released already; raise the version"
+	}
 	git -C "$next" remote set-url origin "$remote"
-	release_refused "$next" "release: v$raised is the tag of commit $(git -C "$next" rev-parse HEAD~1) on origin, not of $(git -C "$next" rev-parse HEAD): $raised is released already; raise the version"
-	git -C "$next" remote set-url origin "$scratch/no such remote"
-	release_refused "$next" "release: cannot ask the remote origin whether v$raised is released already; release where it can be asked"
+	git clone -q --bare "$next" "$scratch/next-annotated.git"
+	git -C "$scratch/next-annotated.git" tag -a "v$raised" -m "tarvel-plinsk $raised" HEAD
+	git -C "$next" remote add a-mirror mirror://next
+	git -C "$next" remote add annotated "$scratch/next-annotated.git"
+	release_refused "$next" "$(released_on "origin ($remote)")"
+	grep -qxF "release: cannot ask the remote a-mirror at mirror://next, as git says above" "$log" ||
+		fail "the release did not name the remote it could not ask: $(cat "$log")"
+	git -C "$next" remote remove a-mirror
+	git -C "$next" remote remove annotated
+	git -C "$next" branch -q local-base
+	git -C "$next" checkout -q -b tracks-local --track local-base
+	[ "$(git -C "$next" config branch.tracks-local.remote)" = . ] || fail "the branch does not track a local one"
+	release_refused "$next" "$(released_on "origin ($remote)")"
+	git -C "$next" checkout -q - && git -C "$next" branch -q -D tracks-local local-base
+	git -C "$next" remote rename origin upstream
+	git -C "$next" checkout -q --detach
+	release_refused "$next" "$(released_on "upstream ($remote)")"
+	git -C "$next" checkout -q - && git -C "$next" remote rename upstream origin
+	git -C "$next" remote set-url origin "$origin"
+	git -C "$next" remote set-url --push origin "$remote"
+	release_refused "$next" "$(released_on "origin ($remote)")"
+	git -C "$next" config --unset remote.origin.pushurl
+	git -C "$next" remote set-url origin mirror://next
+	printf '[url "%s"]\n\tinsteadOf = mirror://next\n' "$remote" >"$scratch/gitconfig"
+	(export GIT_CONFIG_GLOBAL=$scratch/gitconfig && release_refused "$next" "$(released_on "origin ($remote)")")
+	release_refused "$next" "release: cannot ask any remote whether v$raised is released already: origin (mirror://next); release where one can be asked"
+	grep -qxF "git: 'remote-mirror' is not a git command. See 'git --help'." "$log" ||
+		fail "the release did not show why git could not ask the remote: $(cat "$log")"
+	mkdir "$bin"
+	cat >"$bin/ssh" <<'EOF'
+#!/bin/sh
+# A host that takes the key in the caller's agent alone.
+[ -n "${SSH_AUTH_SOCK:-}" ] || { echo "ci-host: Permission denied (publickey)." >&2; exit 255; }
+for command; do :; done
+exec sh -c "$command"
+EOF
+	chmod +x "$bin/ssh"
+	git -C "$next" remote set-url origin "ci-host:$remote"
+	(export PATH=$bin:$PATH SSH_AUTH_SOCK=$scratch/agent && release_refused "$next" "$(released_on "origin (ci-host:$remote)")")
+	(export PATH=$bin:$PATH && unset SSH_AUTH_SOCK &&
+		release_refused "$next" "release: cannot ask any remote whether v$raised is released already: origin (ci-host:$remote); release where one can be asked")
+	grep -qxF "ci-host: Permission denied (publickey)." "$log" || fail "the release did not show ssh's refusal: $(cat "$log")"
 	git -C "$next" remote set-url origin "$origin"
 	git clone -q --depth 1 "file://$next" "$scratch/shallow"
 	release_refused "$scratch/shallow" "release: a shallow clone cannot tell whether v$raised is released already; fetch the whole history first (git fetch --unshallow)"
@@ -127,6 +190,27 @@ step_next-release() {
 	git -C "$next" reset -q --hard HEAD~1
 	rm -rf "$next/build"
 
+	# A maintainer's own presets, ignored by git, one a package preset:
+	# no leg of the release, and no preset of the project to ask for.
+	cat >"$next/CMakeUserPresets.json" <<'EOF'
+{
+  "version": 6,
+  "configurePresets": [{"name": "mine", "inherits": "default"}],
+  "buildPresets": [{"name": "mine", "configurePreset": "mine"}],
+  "testPresets": [{"name": "mine", "configurePreset": "mine"}],
+  "packagePresets": [{"name": "mine", "configurePreset": "mine"}]
+}
+EOF
+	echo /CMakeUserPresets.json >>"$next/.git/info/exclude"
+	(cd "$next" && cmake --list-presets=package) | grep -qxF '  "mine"' || fail "the maintainer's package preset is not listed"
+	release_refused "$next" "release: mine is no package preset of the project on this host: ${all_legs[*]}" --leg mine
+	# The version tagged, annotated, on this very commit on a remote not
+	# named origin: no release of it yet, and none refused.
+	git -C "$remote" tag -d "v$raised" >/dev/null
+	git -C "$next" tag -a "v$raised" -m "tarvel-plinsk $raised"
+	git -C "$next" push -q "$remote" "v$raised"
+	git -C "$next" tag -d "v$raised" >/dev/null
+	git -C "$next" remote add upstream "$remote"
 	# Under umask 077 too, dist/ holds exactly what the README's "Get it"
 	# table names, each with its checksum file, readable by anyone, and
 	# nothing that an earlier release left there.

@@ -1,4 +1,4 @@
-# release-inputs: the release takes nothing of its caller on trust: not the environment, core.autocrlf, an earlier dist/, a relative TMPDIR or one in the checkout, what a killed release left, a user without a passwd entry, a second release beside it or a commit made during it; needs: the release in dist/
+# release-inputs: the release takes nothing of its caller on trust: not the environment, core.autocrlf, a tag of the commit already, an earlier dist/, a relative TMPDIR or one in the checkout, what a killed release left, a user without a passwd entry, a second release beside it, or a commit made or a tracked file edited during it; needs: the release in dist/
 
 step_release-inputs() {
 	step "the release, whatever its caller brings"
@@ -8,12 +8,16 @@ step_release-inputs() {
 	# A Windows developer's clone: every file must still be LF.
 	git -c core.autocrlf=true clone -q . "$clone"
 	! grep -rlI $'\r$' "$clone/cmake" "$clone/README.md" "$clone/CMakeLists.txt" || fail "a CR LF in the clone"
-	# Each variable that a build's tool reads, and a value that changes
-	# what is made, or stops it, where the release lets it through.
+	# Each variable that a build's tool reads, archivers and runtimes
+	# too, and a value that changes what is made, or stops it, where the
+	# release lets it through: the tools folder holds an assembler that
+	# fails. LIBRARY_PATH, searched after the compiler's own folders, is
+	# only named.
+	mkdir "$scratch/tools" && printf '#!/bin/sh\nexit 1\n' >"$scratch/tools/as" && chmod +x "$scratch/tools/as"
 	while read -r name value; do
 		set+=("$name=$value")
 		empty+=("$name=")
-	done <<'EOF'
+	done <<EOF
 CFLAGS -O0
 CXXFLAGS -fno-omit-frame-pointer
 CPPFLAGS -DTARVEL_PLINSK_CALLER
@@ -32,6 +36,16 @@ CTEST_NO_TESTS_ACTION ignore
 DESTDIR /nonexistent
 MAKEFLAGS -j1
 SOURCE_DATE_EPOCH 1700000000
+COMPILER_PATH $scratch/tools
+LIBRARY_PATH $scratch/tools
+GIT_DIR /nonexistent
+GZIP -1
+TAR_OPTIONS --no-such-option
+ZIPOPT -0
+XZ_OPT -0
+TZ EST5
+NODE_OPTIONS --require=/nonexistent.js
+npm_config_cache /nonexistent
 LANG ja_JP.UTF-8
 LC_CTYPE tr_TR.UTF-8
 LC_MESSAGES fr_FR.UTF-8
@@ -52,7 +66,10 @@ EOF
 	# folder and the step's processes; the next one, started from
 	# elsewhere with a relative TMPDIR and every variable set, over a
 	# dist/ that holds a file of another release, removes them, saying
-	# so, and makes the baseline's bytes.
+	# so, and makes the baseline's bytes. Its commit is tagged already,
+	# annotated: it makes it again, and ends saying so, with no tag
+	# command.
+	git -C "$clone" tag -f -a "v$version" -m "tarvel-plinsk $version" >/dev/null
 	mkdir -p "$start/tmp"
 	(cd "$start" && exec env TMPDIR=tmp CI_RUN="$killed" "$clone/cmake/release.sh") >"$log" 2>&1 &
 	pid=$!
@@ -66,6 +83,9 @@ EOF
 		fail "the release with every variable set was not made"
 	}
 	names_dropped
+	said="release: v$version is the tag of $(git -C "$clone" rev-parse HEAD) already, which this release made again; tag nothing"
+	[ "$(tail -n 1 "$log")" = "$said" ] || fail "the release did not end saying '$said': $(tail -n 3 "$log")"
+	! grep -q '^git tag' "$log" || fail "the release of a tagged commit printed a tag command"
 	grep -q "^release: removes $start/tmp/tarvel-plinsk-release\..*, which a release that was stopped left$" "$log" ||
 		fail "the release did not say it removed what the killed one left: $(head -n 30 "$log")"
 	[ -z "$(marked "$killed")" ] || fail "the killed release's processes still run: $(marked "$killed")"
@@ -105,6 +125,24 @@ EOF
 		fail "a user without a passwd entry released the Windows leg"
 	fi
 	[ "$(tail -n 1 "$log")" = "$said" ] || { cat "$log"; fail "the release did not say '$said'"; }
+
+	# A tracked file edited while the release runs fails it, naming the
+	# file.
+	(cd "$clone" && exec cmake/release.sh --leg default) >"$scratch/edited.log" 2>&1 &
+	first=$!
+	release_reaches "$scratch/edited.log" default.configure
+	echo edited >>"$clone/README.md"
+	status=0
+	wait "$first" || status=$?
+	[ $status != 0 ] || fail "the release passed, though a tracked file was edited during it"
+	said="release: the tree changed while the release ran; release again:
+ M README.md"
+	[ "$(tail -n 2 "$scratch/edited.log")" = "$said" ] || {
+		cat "$scratch/edited.log"
+		fail "the release did not say '$said'"
+	}
+	[ -z "$(ls -A "$clone/dist")" ] || fail "the failed release left $(ls -A "$clone/dist")"
+	git -C "$clone" checkout -q README.md
 
 	# One release at a time: a second one while the first runs is refused
 	# and leaves the first one's dist/ alone; a commit made while the

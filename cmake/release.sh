@@ -16,28 +16,35 @@
 # a signal, or one that ends without saying it is done, fails the leg,
 # which a workflow of CMake 3.25 would not. A leg in which any test did
 # not run is refused. A version whose tag vVERSION names another commit,
-# here or on the checkout's remote, is refused: one version, one
+# here or on any remote of the checkout, is refused: one version, one
 # release. Interrupted, the release stops everything it started and
 # leaves neither its scratch folder nor anything in dist/.
 #
 # Nothing of the caller's environment but what names the user, the
 # terminal, the locale and the folders reaches the legs: the build's
 # tools read the rest (CXXFLAGS, CMAKE_*, SOURCE_DATE_EPOCH...), and
-# the release names each of those it drops. Its times are the commit's.
-# One release runs in a checkout at a time, and the commit and the tree
-# must stay as they were until it ends; last it prints the command that
-# tags the commit released.
+# the release names each of those it drops. Git alone is asked with the
+# caller's whole environment, as their own git is, so that their ssh
+# agent, configuration and proxies reach every remote. Its times are the
+# commit's. One release runs in a checkout at a time, and the commit and
+# the tree must stay as they were until it ends; last it prints the
+# command that tags the commit released, unless its tag names it
+# already.
 #
-# The legs are the package presets that this host offers, or those that
-# --leg names; a release of some legs makes no tag.
+# The legs are the package presets that the project's own presets offer
+# on this host, or those that --leg names; a release of some legs makes
+# no tag.
 #
 # usage: cmake/release.sh [--leg PRESET]...
 set -u -o pipefail
 
 # The environment the release runs in is its own: it starts itself again
 # with only what it keeps of the caller's, naming each variable dropped
-# that a build's tool reads. CI_RUN is CI's mark of what a run started.
-# The same process id tells the second start from the first.
+# that a build's tool reads, the archivers' and runtimes' among them.
+# CI_RUN is CI's mark of what a run started. The same process id tells
+# the second start from the first. The caller's environment goes with
+# it for git alone, but for what would point git at another repository
+# than this checkout.
 if [ "${RELEASE_ENVIRONMENT:-}" != "$$" ]; then
 	kept=()
 	for name in $(compgen -e); do
@@ -49,16 +56,26 @@ if [ "${RELEASE_ENVIRONMENT:-}" != "$$" ]; then
 		CC | CXX | CPP | RC | AR | AS | LD | NM | OBJCOPY | OBJDUMP | RANLIB | STRIP | *FLAGS | \
 			CMAKE_* | CTEST_* | CPACK_* | DESTDIR | SOURCE_DATE_EPOCH | VERBOSE | MAKELEVEL | \
 			NINJA_* | GCC_* | COMPILER_PATH | LIBRARY_PATH | CPATH | C_INCLUDE_PATH | \
-			CPLUS_INCLUDE_PATH | LD_* | PKG_CONFIG* | WINE* | QEMU_* | DEB_* | DPKG_* | PYTHON* | GIT_*)
+			CPLUS_INCLUDE_PATH | LD_* | PKG_CONFIG* | WINE* | QEMU_* | DEB_* | DPKG_* | PYTHON* | GIT_* | \
+			GZIP | TAR_OPTIONS | ZIP | ZIPOPT | UNZIP | UNZIPOPT | XZ_OPT | XZ_DEFAULTS | TZ | \
+			NODE_* | npm_config_* | NPM_CONFIG_*)
 			echo "release: ignores $name, set by the caller"
 			;;
 		esac
 	done
-	exec env -i "${kept[@]}" RELEASE_ENVIRONMENT=$$ "$BASH" "$0" "$@"
+	caller=$(env -0 -u GIT_DIR -u GIT_WORK_TREE -u GIT_INDEX_FILE -u GIT_OBJECT_DIRECTORY \
+		-u GIT_ALTERNATE_OBJECT_DIRECTORIES -u GIT_COMMON_DIR -u GIT_NAMESPACE | base64 -w0)
+	exec env -i "${kept[@]}" RELEASE_ENVIRONMENT=$$ RELEASE_CALLER="$caller" "$BASH" "$0" "$@"
 fi
-unset RELEASE_ENVIRONMENT
+mapfile -d '' -t caller < <(base64 -d <<<"$RELEASE_CALLER")
+unset RELEASE_ENVIRONMENT RELEASE_CALLER
 # Wine needs more file descriptors than some logins allow by default.
-ulimit -n "$(ulimit -Hn)" 2>/dev/null
+ulimit -n "$(ulimit -Hn)" 2>/dev/null || :
+# Runs the command after any NAME=VALUE given with the caller's
+# environment: git, as the caller's own runs. Its messages are git's.
+asked() {
+	env -i "${caller[@]}" "$@"
+}
 
 usage() {
 	echo "usage: cmake/release.sh [--leg PRESET]..." >&2
@@ -142,12 +159,14 @@ trap 'interrupted INT 130' INT
 trap 'interrupted TERM 143' TERM
 trap 'interrupted HUP 129' HUP
 
-checkout=$(git rev-parse --show-toplevel 2>/dev/null) && [ "$checkout" -ef "$top" ] ||
+# Where git refuses the checkout (another user's, say), its own message
+# says why.
+checkout=$(asked git rev-parse --show-toplevel) && [ "$checkout" -ef "$top" ] ||
 	fail "$top is not the top of a git checkout"
 # One release at a time in a checkout; the second leaves the first's
 # dist/ alone. The lock goes with the release's process, whatever ends
 # it; the steps do not inherit it.
-lock=$(git rev-parse --path-format=absolute --git-path tarvel-plinsk-release.lock) &&
+lock=$(asked git rev-parse --path-format=absolute --git-path tarvel-plinsk-release.lock) &&
 	exec 9>>"$lock" || fail "cannot open $lock"
 flock -n 9 || fail "another release runs in this checkout; wait until it ends"
 locked=true
@@ -158,41 +177,66 @@ inside=$(cd "$temporary" 2>/dev/null && pwd -P) || inside=$temporary
 case $inside/ in
 "$(pwd -P)"/*) fail "TMPDIR is inside the checkout, where the release's scratch folder would change the tree; give it one outside" ;;
 esac
-dirty=$(git status --porcelain --untracked-files=normal) || fail "git cannot read the tree"
+# The tree as it is, not as git is told to see it: a sparse checkout
+# lacks files, and git does not look at an entry marked assume-unchanged
+# or skip-worktree, whatever its file holds.
+[ "$(asked git config --bool core.sparseCheckout)" != true ] ||
+	fail "a sparse checkout lacks files of its commit; release from a whole one (git sparse-checkout disable)"
+hidden=$(asked git ls-files -v) || fail "git cannot read the tree"
+hidden=$(grep -E '^([a-z]|S) ' <<<"$hidden")
+[ -z "$hidden" ] ||
+	fail "git is told not to look at these files (h: assume-unchanged, S: skip-worktree), so it cannot say they are their commit; clear that first (git update-index --no-assume-unchanged --no-skip-worktree FILE):
+$hidden"
+dirty=$(asked git status --porcelain --untracked-files=normal) || fail "git cannot read the tree"
 if [ -n "$dirty" ]; then
 	fail "the tree is not its commit; commit, or remove, or ignore these first:
 $dirty"
 fi
-commit=$(git rev-parse HEAD) || fail "git names no commit"
+commit=$(asked git rev-parse HEAD) || fail "git names no commit"
 # Every time a leg records is the commit's.
-SOURCE_DATE_EPOCH=$(git log -1 --format=%ct "$commit") || fail "git gives no time of $commit"
+SOURCE_DATE_EPOCH=$(asked git log -1 --format=%ct "$commit") || fail "git gives no time of $commit"
 export SOURCE_DATE_EPOCH
 
-# One version, one release: its tag, here and where the checkout is
-# published, names no other commit. A shallow clone knows neither the
-# tags nor the history, and a remote that cannot be asked cannot say.
+# One version, one release: its tag, here and wherever the checkout is
+# fetched from or pushed to, names no other commit. A shallow clone
+# knows neither the tags nor the history. Every remote is asked, by
+# each of its fetch and push URLs; one that cannot be asked is named,
+# and where none can, nothing can say.
 version=$(sed -n 's/^  VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
 [ -n "$version" ] || fail "no version in the project() of CMakeLists.txt"
-[ "$(git rev-parse --is-shallow-repository)" = false ] ||
+[ "$(asked git rev-parse --is-shallow-repository)" = false ] ||
 	fail "a shallow clone cannot tell whether v$version is released already; fetch the whole history first (git fetch --unshallow)"
-tagged=$(git rev-parse -q --verify "refs/tags/v$version^{commit}")
+tagged=$(asked git rev-parse -q --verify "refs/tags/v$version^{commit}")
 if [ -n "$tagged" ] && [ "$tagged" != "$commit" ]; then
 	fail "v$version is the tag of commit $tagged, not of $commit: $version is released already; raise the version"
 fi
-branch=$(git symbolic-ref -q --short HEAD)
-remote=$(git config "branch.$branch.remote" 2>/dev/null) || remote=origin
-if git remote get-url "$remote" >/dev/null 2>&1; then
-	if ! tags=$(GIT_TERMINAL_PROMPT=0 git ls-remote --tags "$remote" </dev/null 2>&1); then
-		printf '%s\n' "$tags" >&2
-		fail "cannot ask the remote $remote whether v$version is released already; release where it can be asked"
-	fi
-	# An annotated tag's commit is on the line of its peeled name.
-	tagged=$(printf '%s\n' "$tags" | awk -v tag="refs/tags/v$version" '
-		$2 == tag && !peeled { id = $1 } $2 == tag "^{}" { id = $1; peeled = 1 } END { print id }')
-	if [ -n "$tagged" ] && [ "$tagged" != "$commit" ]; then
-		fail "v$version is the tag of commit $tagged on $remote, not of $commit: $version is released already; raise the version"
-	fi
-fi
+retagged=false
+[ "$tagged" != "$commit" ] || retagged=true
+remotes=$(asked git remote) || fail "git cannot list the remotes"
+[ -n "$remotes" ] ||
+	echo "release: the checkout has no remote; only its own tags say whether v$version is released already"
+answered=false unasked=""
+for remote in $remotes; do
+	urls=$(asked git remote get-url --all "$remote" && asked git remote get-url --push --all "$remote") ||
+		fail "git gives no URL of the remote $remote"
+	while read -r url; do
+		if ! tags=$(asked GIT_TERMINAL_PROMPT=0 git ls-remote --tags "$url" </dev/null 2>&1); then
+			printf '%s\n' "$tags" >&2
+			echo "release: cannot ask the remote $remote at $url, as git says above" >&2
+			unasked="$unasked $remote ($url)"
+			continue
+		fi
+		answered=true
+		# An annotated tag's commit is on the line of its peeled name.
+		tagged=$(printf '%s\n' "$tags" | awk -v tag="refs/tags/v$version" '
+			$2 == tag && !peeled { id = $1 } $2 == tag "^{}" { id = $1; peeled = 1 } END { print id }')
+		if [ -n "$tagged" ] && [ "$tagged" != "$commit" ]; then
+			fail "v$version is the tag of commit $tagged on $remote ($url), not of $commit: $version is released already; raise the version"
+		fi
+	done < <(awk '!seen[$0]++' <<<"$urls")
+done
+[ -z "$remotes" ] || $answered ||
+	fail "cannot ask any remote whether v$version is released already:$unasked; release where one can be asked"
 
 # A release stopped by SIGKILL left its scratch folder: named by the
 # checkout, it is this one's, and no release of it runs now.
@@ -238,17 +282,6 @@ step() {
 	fi
 }
 
-legs=$(cmake --list-presets=package | sed -n 's/^  "\(.*\)".*$/\1/p') || fail "cannot list the presets"
-[ -n "$legs" ] || fail "no package preset on this host"
-if [ -n "$only" ]; then
-	for leg in $only; do
-		grep -qxF -- "$leg" <<<"$legs" || fail "$leg is no package preset of this host: $(paste -sd ' ' <<<"$legs")"
-	done
-	# In the order of the presets, each once.
-	# shellcheck disable=SC2086
-	legs=$(grep -xF -- "$(printf '%s\n' $only)" <<<"$legs")
-fi
-
 configured='^-- Build files have been written to: '
 packaged='^CPack: - package: .* generated\.$'
 # The source package, from the commit.
@@ -293,6 +326,18 @@ mkdir "$scratch/unpacked" && tar -xzf "$scratch/source/out/tarvel-plinsk-$versio
 [ -f "$tree/CMakePresets.json" ] || fail "the source package holds no tarvel-plinsk-$version-Source/CMakePresets.json"
 unpacked=$(cd "$tree" && pwd -P) || exit 2
 cd "$tree" || exit 2
+# The legs are the project's own, as the source package holds them: a
+# maintainer's CMakeUserPresets.json, which git does not track, adds none.
+legs=$(cmake --list-presets=package | sed -n 's/^  "\(.*\)".*$/\1/p') || fail "cannot list the presets"
+[ -n "$legs" ] || fail "no package preset on this host"
+if [ -n "$only" ]; then
+	for leg in $only; do
+		grep -qxF -- "$leg" <<<"$legs" || fail "$leg is no package preset of the project on this host: $(paste -sd ' ' <<<"$legs")"
+	done
+	# In the order of the presets, each once.
+	# shellcheck disable=SC2086
+	legs=$(grep -xF -- "$(printf '%s\n' $only)" <<<"$legs")
+fi
 for leg in $legs; do
 	[ ! -e "build/$leg" ] || fail "$tree/build/$leg is there before the build"
 	step "$leg.configure" "$configured" cmake --preset "$leg"
@@ -344,9 +389,9 @@ for archive in $made; do
 done
 
 # What is released is the commit the release started from.
-now=$(git rev-parse HEAD) || fail "git names no commit"
+now=$(asked git rev-parse HEAD) || fail "git names no commit"
 [ "$now" = "$commit" ] || fail "HEAD is $now, not $commit, which the release was made from; release again"
-dirty=$(git status --porcelain --untracked-files=normal) || fail "git cannot read the tree"
+dirty=$(asked git status --porcelain --untracked-files=normal) || fail "git cannot read the tree"
 [ -z "$dirty" ] || fail "the tree changed while the release ran; release again:
 $dirty"
 
@@ -366,7 +411,9 @@ if [ -n "$offers" ]; then
 fi
 if [ -n "$only" ]; then
 	echo "release: of the legs$only only, which is not the whole release; tag none"
+elif $retagged; then
+	echo "release: v$version is the tag of $commit already, which this release made again; tag nothing"
 else
-	echo "release: tag the commit released, so that no other commit can be released as $version:"
+	echo "release: tag the commit released, and push the tag, so that no other commit can be released as $version:"
 	echo "git tag -a v$version $commit -m \"tarvel-plinsk $version\""
 fi
