@@ -1,7 +1,12 @@
-# runner: the documents' runner, CI's checks of a release and its guards, each on inputs made to fail it; needs: tmux
+# runner: the documents' runner, CI's checks of a release and its guards, each on inputs made to fail it; needs: tmux, which it installs unless --no-install
 
 step_runner() {
-	# The guard of terminal servers is tried on one.
+	# The guard of terminal servers is tried on one; this step runs
+	# before the documents' lines install it.
+	if ! command -v tmux >/dev/null && $install; then
+		quiet apt-get update
+		quiet apt-get install -y tmux
+	fi
 	command -v tmux >/dev/null || fail "the runner step needs tmux, which is not installed"
 	step "the documents' runner, on documents made to fail"
 	# Each document here must make the runner fail, saying what it says:
