@@ -255,7 +255,7 @@ check() {
 		needs=$(printf '%s\n' "$needed" | sed -n 's/^\([^ ]*\) pkg:deb\/debian\/[^?]*?arch=\([^&]*\).*/deb:\1:\2/p')
 		same "the packages needed at run time" "$needed" \
 			"$(jq -r '.components[] | select(any(.properties[]?; .name == "tarvel-plinsk:linked" and .value == "at run time"))
-				| "\(.name) \(.purl) \(.scope) \(.supplier.name) \([.licenses[].expression] | join(",")) needs \([.properties[] | select(.name == "tarvel-plinsk:depends").value] | join(","))\(if .version then " at \(.version)" else "" end)"' "$bom")" ;;
+				| "\(.name) \(.purl) \(.scope) \(.supplier.name) \([.licenses[]?.expression] | join(",")) needs \([.properties[] | select(.name == "tarvel-plinsk:depends").value] | join(","))\(if .version then " at \(.version)" else "" end)"' "$bom")" ;;
 	*-Source.tar.gz)
 		same "the libraries needed at run time" "" "$(listed_libraries "at run time")" ;;
 	*)
