@@ -49,6 +49,9 @@ another SOURCE_DATE_EPOCH|the provenance's SOURCE_DATE_EPOCH is not the commit's
 a package named as its URL encodes it|the provenance names packages by other names than their URLs give|(.predicate.buildDefinition.resolvedDependencies[] | select(.uri) | .name) |= gsub("\\+"; "%2B")
 a package left out|the provenance's packages are not, each once,|del(.predicate.buildDefinition.resolvedDependencies[] | select(.uri // "" | startswith("pkg:deb/debian/g%2B%2B-12@")))
 a package twice|the provenance's packages are not, each once,|.predicate.buildDefinition.resolvedDependencies += [first(.predicate.buildDefinition.resolvedDependencies[] | select(.uri))]
+a package's digest changed|which apt does not|(first(.predicate.buildDefinition.resolvedDependencies[] | select(.uri)) | .digest.sha256) |= (.[1:] + "0")
+a package without its digest|the provenance names a dependency without its digest|(.predicate.buildDefinition.resolvedDependencies[] | select(.uri)) |= del(.digest)
+the archives' writer left out|the provenance's packages are not, each once,|del(.predicate.buildDefinition.resolvedDependencies[] | select(.name == "tar"))
 another source package named|the provenance names another source package or builder|.predicate.buildDefinition.externalParameters.source = "tarvel-plinsk-0.tar.gz"
 another builder|the provenance names another source package or builder|.predicate.runDetails.builder.id = "https://tarvel-plinsk.invalid/release"
 a stale .sha256|.sha256 does not hold|.subject |= .
@@ -94,25 +97,32 @@ $(diff <(echo "$files") <(echo "$subjects") || :)"
 		"$(sha256sum <"$dir/tarvel-plinsk-$version-Source.tar.gz" | cut -d' ' -f1)" ] ||
 		fail "the provenance names another digest of the source package"
 	listed=0
-	# Each package by its own name, and with dpkg's version.
-	while read -r purl recorded; do
+	# Each package by its own name, with dpkg's version, and with the
+	# SHA-256 of its .deb as apt's lists give it.
+	while read -r purl recorded sum; do
 		name=$(printf '%s\n' "$purl" | sed 's|^pkg:deb/debian/\([^@]*\)@.*|\1|; s/%2B/+/g')
 		[ "$recorded" = "$name" ] ||
 			fail "the provenance names packages by other names than their URLs give: $purl $recorded"
-		arch=${purl##*\?arch=}
+		arch=$(printf '%s\n' "$purl" | sed -n 's/.*?arch=\([^&]*\).*/\1/p')
 		package=$name
 		[ "$arch" = all ] || package=$name:$arch
-		[ "$purl" = "pkg:deb/debian/$(printf %s "$name" | sed 's/+/%2B/g')@$(dpkg-query -W -f='${Version}' "$package" |
-			sed 's/+/%2B/g; s/:/%3A/g')?arch=$arch" ] || fail "the provenance names $purl, which dpkg does not"
+		[ "${purl%%\?*}" = "pkg:deb/debian/$(printf %s "$name" | sed 's/+/%2B/g')@$(dpkg-query -W -f='${Version}' "$package" |
+			sed 's/+/%2B/g; s/:/%3A/g')" ] || fail "the provenance names $purl, which dpkg does not"
+		[ "$sum" = "$(LC_ALL=C apt-cache show "$name:$arch=$(dpkg-query -W -f='${Version}' "$package")" </dev/null |
+			sed -n 's/^SHA256: //p' | head -n 1)" ] || fail "the provenance gives $purl the digest $sum, which apt does not"
 		listed=$((listed + 1))
-	done < <(jq -r '.predicate.buildDefinition.resolvedDependencies[] | select(.uri) | "\(.uri) \(.name)"' "$record")
+	done < <(jq -r '.predicate.buildDefinition.resolvedDependencies[] | select(.uri) | "\(.uri) \(.name) \(.digest.sha256)"' "$record")
 	[ $listed -gt 0 ] || fail "the provenance names no package of the toolchain"
 	# Each package once, and exactly those that the bills of materials
-	# name, linked in, needed or compiling.
+	# name with a .deb's hash: linked in, compiling, their headers
+	# compiled in, or writing the archives.
 	[ "$(jq -r '.predicate.buildDefinition.resolvedDependencies[].uri // empty' "$record" | LC_ALL=C sort)" = \
-		"$(jq -r '.components[].purl // empty, (.metadata.component.properties[]
-			| select(.name == "tarvel-plinsk:compiler").value)' "$dir"/*.cdx.json | LC_ALL=C sort -u)" ] ||
+		"$(jq -r '(.components[], .metadata.tools.components[]) | select(.hashes and (.purl // "" | startswith("pkg:deb/"))).purl' \
+			"$dir"/*.cdx.json | LC_ALL=C sort -u)" ] ||
 		fail "the provenance's packages are not, each once, those that the bills of materials name"
+	# Every dependency with its digest.
+	[ "$(jq '[.predicate.buildDefinition.resolvedDependencies[] | select((.digest // {}) == {})] | length' "$record")" = 0 ] ||
+		fail "the provenance names a dependency without its digest"
 	[ "$(jq -r '"\(.predicate.buildDefinition.externalParameters.source) \(.predicate.runDetails.builder.id)"' "$record")" = \
 		"tarvel-plinsk-$version-Source.tar.gz https://tarvel-plinsk.invalid/cmake/release.sh" ] &&
 		[ -f "$dir/tarvel-plinsk-$version-Source.tar.gz" ] && [ -f cmake/release.sh ] ||

@@ -3,10 +3,12 @@
 # Statement v1 whose subjects are every other file of the set with its
 # SHA-256, and whose predicate, SLSA provenance v1, records the commit,
 # the tag it is released as, the presets, the source package's digest,
-# and every Debian package that the archives' bills of materials name,
-# the toolchain's among them. It is not signed, and holds no time and
-# no id of the run, which nobody could check: made again from the same
-# set, it is the same file.
+# and every Debian package that the archives' bills of materials name
+# with the SHA-256 of its .deb: the libraries linked in, the compilers,
+# the packages whose headers are compiled in, and the tools that built
+# and wrote the archives. It is not signed, and holds no time and no id
+# of the run, which nobody could check: made again from the same set,
+# it is the same file.
 #
 # usage: cmake -DSET=dir -DVERSION=version -DCOMMIT=id "-DPRESETS=a;b" -P provenance.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -22,80 +24,91 @@ if(NOT files)
   message(FATAL_ERROR "${SET} holds nothing to record the provenance of")
 endif()
 
-set(subjects "")
-set(dependencies "")
-foreach(file IN LISTS files)
-  file(SHA256 "${SET}/${file}" sum)
-  bom_object(digest sha256 "${sum}")
-  bom_object(subject name "${file}" digest "${digest}")
-  list(APPEND subjects "${subject}")
-  if(file STREQUAL "tarvel-plinsk-${VERSION}-Source.tar.gz")
-    list(APPEND dependencies "${subject}")
+# Each Debian package that the bill BOM names at PATH (an array of
+# components) with a .deb's hash, as "purl sha256", into the list
+# PACKAGES.
+function(debian_packages bom)
+  string(JSON count ERROR_VARIABLE none LENGTH "${bom}" ${ARGN})
+  if(none OR count EQUAL 0)
+    return()
   endif()
-  if(NOT file MATCHES "\\.cdx\\.json$")
-    continue()
-  endif()
-  # The Debian packages of the archive: its libraries and its compilers.
-  file(READ "${SET}/${file}" bom)
-  set(purls "")
-  string(JSON count LENGTH "${bom}" components)
-  if(count GREATER 0)
-    math(EXPR last "${count} - 1")
-    foreach(index RANGE ${last})
-      string(JSON purl ERROR_VARIABLE none GET "${bom}" components ${index} purl)
-      if(NOT none)
-        list(APPEND purls "${purl}")
-      endif()
-    endforeach()
-  endif()
-  string(JSON count LENGTH "${bom}" metadata component properties)
   math(EXPR last "${count} - 1")
   foreach(index RANGE ${last})
-    string(JSON property GET "${bom}" metadata component properties ${index} name)
-    if(property STREQUAL "tarvel-plinsk:compiler")
-      string(JSON purl GET "${bom}" metadata component properties ${index} value)
-      list(APPEND purls "${purl}")
+    string(JSON purl ERROR_VARIABLE none GET "${bom}" ${ARGN} ${index} purl)
+    if(none OR NOT purl MATCHES "^pkg:deb/")
+      continue()
     endif()
-  endforeach()
-  foreach(purl IN LISTS purls)
-    if(NOT purl MATCHES "^pkg:deb/debian/([^@]+)@")
-      message(FATAL_ERROR "${file}: ${purl} is not the package URL of a Debian package")
+    string(JSON sum ERROR_VARIABLE none GET "${bom}" ${ARGN} ${index} hashes 0 content)
+    if(none)
+      continue()
     endif()
-    string(REPLACE "%2B" "+" package "${CMAKE_MATCH_1}")
-    bom_object(dependency uri "${purl}" name "${package}")
-    list(APPEND dependencies "${dependency}")
+    list(APPEND packages "${purl} ${sum}")
   endforeach()
-endforeach()
-list(REMOVE_DUPLICATES dependencies)
-list(SORT dependencies)
+  set(packages "${packages}" PARENT_SCOPE)
+endfunction()
 
-bom_object(source name tarvel-plinsk digest "{\"gitCommit\":\"${COMMIT}\"}")
-list(PREPEND dependencies "${source}")
-set(presets "")
-foreach(preset IN LISTS PRESETS)
-  bom_string(preset "${preset}")
-  list(APPEND presets "${preset}")
+set(subjects "[]")
+set(source "")
+set(packages "")
+foreach(file IN LISTS files)
+  file(SHA256 "${SET}/${file}" sum)
+  set(subject "{\"digest\":{}}")
+  bom_put(subject "${file}" name)
+  bom_put(subject "${sum}" digest sha256)
+  bom_append(subjects "${subject}")
+  if(file STREQUAL "tarvel-plinsk-${VERSION}-Source.tar.gz")
+    set(source "${subject}")
+  endif()
+  if(file MATCHES "\\.cdx\\.json$")
+    file(READ "${SET}/${file}" bom)
+    debian_packages("${bom}" components)
+    debian_packages("${bom}" metadata tools components)
+  endif()
 endforeach()
-list(JOIN presets "," presets)
-bom_object(external commit "${COMMIT}" tag "v${VERSION}" presets "[${presets}]"
-  source "tarvel-plinsk-${VERSION}-Source.tar.gz")
-bom_object(internal SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
-list(JOIN dependencies ",\n" dependencies)
+list(REMOVE_DUPLICATES packages)
+list(SORT packages)
+
+set(dependencies "[{\"digest\":{}}]")
+bom_put(dependencies tarvel-plinsk 0 name)
+bom_put(dependencies "${COMMIT}" 0 digest gitCommit)
+if(NOT source STREQUAL "")
+  bom_append(dependencies "${source}")
+endif()
+foreach(package IN LISTS packages)
+  string(REPLACE " " ";" package "${package}")
+  list(GET package 0 purl)
+  list(GET package 1 sum)
+  if(NOT purl MATCHES "^pkg:deb/debian/([^@]+)@")
+    message(FATAL_ERROR "${purl} is not the package URL of a Debian package")
+  endif()
+  string(REPLACE "%2B" "+" package_name "${CMAKE_MATCH_1}")
+  set(dependency "{\"digest\":{}}")
+  bom_put(dependency "${purl}" uri)
+  bom_put(dependency "${package_name}" name)
+  bom_put(dependency "${sum}" digest sha256)
+  bom_append(dependencies "${dependency}")
+endforeach()
+
+set(external "{\"presets\":[]}")
+bom_put(external "${COMMIT}" commit)
+bom_put(external "v${VERSION}" tag)
+foreach(preset IN LISTS PRESETS)
+  bom_append(external "\"${preset}\"" presets)
+endforeach()
+bom_put(external "tarvel-plinsk-${VERSION}-Source.tar.gz" source)
+set(definition "{\"internalParameters\":{}}")
 # What makes a release, and who: HACKING.md's section, and the release
 # command run on the maintainer's machine.
-bom_object(definition buildType "https://tarvel-plinsk.invalid/HACKING.md#making-a-release"
-  externalParameters "${external}" internalParameters "${internal}"
-  resolvedDependencies "[\n${dependencies}\n]")
-bom_object(builder id "https://tarvel-plinsk.invalid/cmake/release.sh")
-bom_object(run builder "${builder}")
-list(JOIN subjects ",\n" subjects)
-file(WRITE "${record}" "{\"_type\":\"https://in-toto.io/Statement/v1\",
-\"subject\":[
-${subjects}
-],
-\"predicateType\":\"https://slsa.dev/provenance/v1\",
-\"predicate\":{\"buildDefinition\":${definition},
-\"runDetails\":${run}}}
-")
+bom_put(definition "https://tarvel-plinsk.invalid/HACKING.md#making-a-release" buildType)
+string(JSON definition SET "${definition}" externalParameters "${external}")
+bom_put(definition "$ENV{SOURCE_DATE_EPOCH}" internalParameters SOURCE_DATE_EPOCH)
+string(JSON definition SET "${definition}" resolvedDependencies "${dependencies}")
+set(statement "{\"predicate\":{\"runDetails\":{\"builder\":{}}}}")
+bom_put(statement "https://in-toto.io/Statement/v1" _type)
+string(JSON statement SET "${statement}" subject "${subjects}")
+bom_put(statement "https://slsa.dev/provenance/v1" predicateType)
+string(JSON statement SET "${statement}" predicate buildDefinition "${definition}")
+bom_put(statement "https://tarvel-plinsk.invalid/cmake/release.sh" predicate runDetails builder id)
+file(WRITE "${record}" "${statement}\n")
 file(SHA256 "${record}" sum)
 file(WRITE "${record}.sha256" "${sum}  ${name}\n")

@@ -2,12 +2,14 @@
 and identifier valid SPDX, as Debian's python3-license-expression reads
 it, a WITH naming an exception, and each written as that library
 normalises it, so that a scanner reads it as written; each licence with
-no identifier named and with its text. Then the check itself is tried on
-expressions that it must refuse.
+no SPDX identifier named by a LicenseRef- of SPDX's form, with its text,
+so that a component's licences together are an SPDX expression. Then
+the check itself is tried on expressions that it must refuse.
 
 usage: licences.py bom.cdx.json...
 """
 import json
+import re
 import sys
 
 from license_expression import ExpressionError, get_spdx_licensing
@@ -54,11 +56,28 @@ def check(path):
             said = fault(choice["license"]["id"])
             if said:
                 problems.append(f"{name}: {choice['license']['id']!r} {said}")
-        elif not choice.get("license", {}).get("name") or not choice["license"].get(
-            "text", {}
-        ).get("content", "").strip():
-            problems.append(f"{name}: a licence with neither an SPDX identifier nor a name and its text")
+        else:
+            licence = choice.get("license", {})
+            said = reference_fault(licence.get("name", ""))
+            if said or not licence.get("text", {}).get("content", "").strip():
+                problems.append(
+                    f"{name}: a licence with neither an SPDX identifier nor a LicenseRef- and its text"
+                    + (f": {licence.get('name', '')!r} {said}" if said else "")
+                )
     return problems
+
+
+def reference_fault(name):
+    """What is wrong with NAME as a licence of SPDX's own LicenseRef- form,
+    or None."""
+    if not re.fullmatch(r"LicenseRef-[A-Za-z0-9.-]+", name):
+        return "is no LicenseRef- of letters, digits, dots and dashes"
+    # A key of the bill's own, which no list of SPDX's knows.
+    try:
+        licensing.parse(name, validate=False)
+    except ExpressionError as error:
+        return f"is no SPDX expression: {error}"
+    return None
 
 
 # Expressions the check must refuse, each for its own reason.
@@ -70,10 +89,20 @@ refused = [
     "LGPL-2.1-or-later AND",  # not an expression
     "GPL-3.0-or-later WITH LGPL-2.1-or-later",  # WITH a licence, not an exception
 ]
+# Names of licences SPDX has no identifier of, that it must refuse.
+refused_names = [
+    "Keith-Marshall",  # no LicenseRef-
+    "LicenseRef-Keith Marshall",  # a space
+    "LicenseRef-public_domain",  # an underscore
+]
 failed = False
 for expression in refused:
     if fault(expression) is None:
         print(f"the check takes {expression!r}")
+        failed = True
+for name in refused_names:
+    if reference_fault(name) is None:
+        print(f"the check takes the licence name {name!r}")
         failed = True
 found = 0
 for path in sys.argv[1:]:

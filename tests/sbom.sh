@@ -11,15 +11,30 @@
 #     says;
 #   - every file of the archive (of a .deb, what it installs) is listed
 #     with its real SHA-256, and nothing else;
+#   - it names its makers: the project as supplier and manufacturer,
+#     the build as its phase, and as tools the Debian packages of the
+#     CMake that ran it and of the build's tools, each at dpkg's
+#     version with its .deb's SHA-256 as apt's lists give it;
 #   - the packages linked in statically are exactly the owners, as
 #     dpkg -S gives them, of the objects that the link maps show, each
-#     with dpkg's version and architecture, its package URL, and the
-#     source package it was built from (and the sources that a cross
-#     package's Built-Using names); the archive depends on exactly those
-#     it lists;
+#     with dpkg's version and architecture, its package URL (with the
+#     distribution that os-release names and the source package), the
+#     .deb's SHA-256 as apt's lists give it, Debian as supplier, the
+#     copyright lines of its copyright file, and the source package it
+#     was built from (and the sources that a cross package's
+#     Built-Using names), each in its relation;
+#   - each one's licence is what Debian's copyright file gives it: the
+#     C library's and libgcc's as the notices' tests read them, and the
+#     mingw-w64 runtime's licences those of its paragraphs, each
+#     carrying the paragraphs, as the archive's notices hold them;
 #   - what the programs need at run time is exactly what a .deb's
-#     Depends names, with dpkg's facts of it, or else a Windows
-#     program's imports or an ELF program's NEEDED entries;
+#     Depends names, at no version but the range it allows, and not
+#     part of the package, or else a Windows program's imports (parts
+#     of Windows, supplied by Microsoft) or an ELF program's NEEDED
+#     entries;
+#   - the graph: every component has its entry, the archive depends on
+#     its files, each program on the libraries linked into it and on
+#     what it needs at run time, and nothing else on anything;
 #   - the compilers it names are the packages of the compiler and of
 #     the programs it runs, each named once by its package URL, with
 #     dpkg's version.
@@ -50,13 +65,37 @@ same() {
 		fail "$1, as they must be (<) and as listed (>):
 $(diff "$work/expected" "$work/listed")"
 }
-# A package URL of Debian's, written here from the purl format's rule.
+# The purl format's percent-encoding of a name, version or qualifier.
+encode() { printf %s "$1" | sed 's/%/%25/g; s/+/%2B/g; s/:/%3A/g; s/@/%40/g; s/?/%3F/g; s/&/%26/g; s/=/%3D/g; s|/|%2F|g'; }
+# The distribution as os-release names it.
+distro=$(. /etc/os-release && echo "$ID-$VERSION_ID") || exit 2
+# A package URL of Debian's, written here from the purl format's rule:
+# NAME VERSION (or none) ARCH and the source package "SOURCE VERSION",
+# named where it differs, with its version where that differs too.
 purl() {
-	printf 'pkg:deb/debian/%s@%s?arch=%s\n' "$(printf %s "$1" | sed 's/%/%25/g; s/+/%2B/g; s/:/%3A/g')" \
-		"$(printf %s "$2" | sed 's/%/%25/g; s/+/%2B/g; s/:/%3A/g')" "$3"
+	upstream=${4%% *} upstream_version=${4#* }
+	[ -z "$2" ] || [ "$upstream_version" = "$2" ] || upstream="$upstream@$upstream_version"
+	printf 'pkg:deb/debian/%s%s?arch=%s&distro=%s%s\n' "$(encode "$1")" "${2:+@$(encode "$2")}" "$3" "$distro" \
+		"$([ -z "$4" ] || [ "$upstream" = "$1" ] || echo "&upstream=$(encode "$upstream")")"
 }
-# Name, version, package URL and sources of each Debian package, one
-# line each, as dpkg gives them: NAME[:ARCH] a line of standard input.
+# The SHA-256 of the .deb of NAME:ARCH VERSION, as apt's lists give it;
+# kept for the next check of the same machine, since apt takes a second.
+cache=$work.apt
+mkdir -p "$cache" || exit 2
+deb_sum() {
+	[ -s "$cache/$1=$2" ] ||
+		LC_ALL=C apt-cache show "$1=$2" 2>/dev/null </dev/null | sed -n 's/^SHA256: //p' | head -n 1 >"$cache/$1=$2"
+	grep . "$cache/$1=$2" || echo "(apt gives no SHA-256 of $1 $2)"
+}
+# The copyright lines of package $1's copyright file, each once, on one
+# line with | between them.
+copyright_of() {
+	grep -E '^[[:space:]]*Copyright(:|[[:space:]]+(\(C\)|\(c\)|©|[0-9]))' "/usr/share/doc/$1/copyright" |
+		sed 's/^[[:space:]]*//; s/[[:space:]]*$//' | awk '!seen[$0]++' | paste -sd '|'
+}
+# Name, version, package URL, hash, copyright and sources of each Debian
+# package, one line each, as dpkg, apt and Debian's files give them:
+# NAME[:ARCH] a line of standard input.
 debian_facts() {
 	while read -r instance; do
 		fields=$(dpkg-query -W -f='${Package} ${Version} ${Architecture}|${source:Package} ${source:Version}|${Built-Using}' "$instance") ||
@@ -69,8 +108,8 @@ debian_facts() {
 		sources=${sources%%|*}
 		# Each source that the Built-Using field names, in its order.
 		built=$(printf '%s\n' "$built_using" | tr ',' '\n' |
-			sed -n 's/^ *\([^ ]*\) (= \([^)]*\))$/ and \1 \2/p' | tr -d '\n')
-		echo "$1 $2 $(purl "$1" "$2" "$3") from $sources$built"
+			sed -n 's/^ *\([^ ]*\) (= \([^)]*\))$/ and \1 \2 (Built-Using)/p' | tr -d '\n')
+		echo "$1 $2 $(purl "$1" "$2" "$3" "$sources") $(deb_sum "$1:$3" "$2") Debian [$(copyright_of "$1")] from $sources (source package)$built"
 	done
 }
 # The name-based UUID (version 5, SHA-1) of the name $1 in RFC 4122's
@@ -85,11 +124,25 @@ uuid5() {
 # first two lines, the format's and the serial number's.
 serial_of() { echo "urn:uuid:$(uuid5 "tarvel-plinsk:$(tail -n +3 "$1" | sha256sum | cut -d' ' -f1)")"; }
 listed_libraries() {
-	jq -r --arg linked "$1" '.components[] | select(.type == "library")
+	jq -r --arg linked "$1" '.. | objects | select(.type? == "library" and has("bom-ref"))
 		| select(any(.properties[]?; .name == "tarvel-plinsk:linked" and .value == $linked))
-		| "\(.name) \(.version) \(.purl) from \([.pedigree.ancestors[]? | "\(.name) \(.version)"] | join(" and "))"' "$bom"
+		| "\(.name) \(.version) \(.purl) \([.hashes[]? | select(.alg == "SHA-256").content] | join(",")) \(.supplier.name) [\(.copyright // "" | split("\n") | join("|"))] from \([.pedigree.ancestors[]? | "\(.name) \(.version) (\([.properties[]? | select(.name == "tarvel-plinsk:relation").value] | join(",")))"] | join(" and "))"' "$bom"
 }
-
+# The licence that Debian's copyright file $1 gives the library it is
+# of, as an SPDX expression, read as the notices' tests read it: the
+# C library's and libgcc's sentences; else empty.
+licence_of() {
+	text=$(tr -s ' \n\t' '   ' <"$1")
+	case $text in
+	*"The following runtime libraries are licensed under the terms of the GNU General Public License (v"*)
+		printf '%s\n' "$text" | sed -n 's/.*The following runtime libraries are licensed under the terms of the GNU General Public License (v\([0-9][0-9]*\) or later) with version \([0-9.]*[0-9]\) of the GCC Runtime Library Exception (included in this file): - libgcc .*/GPL-\1.0-or-later WITH GCC-exception-\2/p' ;;
+	*"GNU Lesser General Public License as published by the Free Software Foundation; either version 2.1 of the License, or (at your option) any later version"*)
+		echo LGPL-2.1-or-later ;;
+	esac
+}
+# The paragraphs of a machine-readable copyright file's text on standard
+# input, as the licences each one names: "NAME" per paragraph.
+paragraph_licences() { sed -n 's/^License:[[:space:]]*\(.*\)$/\1/p'; }
 check() {
 	(cd "$(dirname "$bom")" && sha256sum -c --quiet "$name.cdx.json.sha256") ||
 		fail "its .sha256 does not hold"
@@ -105,20 +158,30 @@ check() {
 	# A caller's SOURCE_DATE_EPOCH dates it instead, as it dates the archive.
 	epoch=${SOURCE_DATE_EPOCH:-$epoch}
 	time=$(TZ=UTC date -d "@$epoch" +%Y-%m-%dT%H:%M:%SZ) || exit 2
-	same "the head" "CycloneDX 1.6 1 $time tarvel-plinsk $version MIT $name $commit" \
+	same "the head" "CycloneDX 1.6 1 $time $name $version MIT $name $commit" \
 		"$(jq -r '"\(.bomFormat) \(.specVersion) \(.version) \(.metadata.timestamp)", (.metadata.component
 			| "\(.name) \(.version) \([.licenses[].expression] | join(","))",
 			  "\([.properties[] | select(.name == "tarvel-plinsk:archive").value] | join(","))",
 			  "\([.pedigree.commits[].uid] | join(","))")' "$bom" | paste -sd ' ')"
+	# Its own package URL and reference, of this archive alone; made by the
+	# project, in the build.
+	archive_purl="pkg:generic/tarvel-plinsk@$version?file_name=$(encode "$name")"
+	same "the archive's identity and makers" \
+		"$archive_purl $archive_purl tarvel-plinsk project tarvel-plinsk project tarvel-plinsk project tarvel-plinsk project build" \
+		"$(jq -r '.metadata | "\(.component.purl) \(.component."bom-ref") \(.component.supplier.name) \(.component.manufacturer.name) \(.supplier.name) \(.manufacturer.name) \([.lifecycles[].phase] | join(","))"' "$bom")"
 	jq -r .serialNumber "$bom" | grep -Eqx 'urn:uuid:[0-9a-f]{8}-[0-9a-f]{4}-5[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}' ||
 		fail "its serial number $(jq .serialNumber "$bom") is no name-based (version 5) UUID"
 	[ "$(jq -r .serialNumber "$bom")" = "$(serial_of "$bom")" ] ||
 		fail "its serial number $(jq .serialNumber "$bom") is not the UUID of what it says, $(serial_of "$bom")"
-	# The archive depends on each library it lists, by its reference, and
-	# on nothing else.
+	# Every component, and the archive, has its one entry in the graph,
+	# and the graph names no other.
 	ref=$(jq -r '.metadata.component."bom-ref"' "$bom")
-	same "the dependencies' subjects" "$ref" "$(jq -r '.dependencies[].ref' "$bom")"
-	same "the archive's dependencies" "$(jq -r '.components[] | select(.type == "library") | ."bom-ref"' "$bom")" \
+	same "the dependencies' subjects" "$(jq -r '.metadata.component."bom-ref", (.components[] | .. | objects | ."bom-ref"? // empty)' "$bom")" \
+		"$(jq -r '.dependencies[].ref' "$bom")"
+	same "the references the graph depends on, each a component's" "" \
+		"$(jq -r '[.. | objects | ."bom-ref"? // empty] as $refs | .dependencies[].dependsOn[] | select(. as $ref | $refs | index($ref) | not)' "$bom")"
+	# The archive depends on its files.
+	same "the archive's dependencies" "$(jq -r '.components[] | select(.type == "file") | ."bom-ref"' "$bom")" \
 		"$(jq -r --arg ref "$ref" '.dependencies[] | select(.ref == $ref) | .dependsOn[]' "$bom")"
 
 	# The files, as the archive holds them.
@@ -148,13 +211,51 @@ check() {
 	fi
 	same "the packages linked in statically" "$static" "$(listed_libraries statically)"
 
+	# Each one's licence, as its copyright file gives it.
+	expected=$(jq -r '.components[] | select(.type == "library" and (.licenses[0].expression? // null) != null and .scope != "excluded") | .name' "$bom" |
+		while read -r package; do
+			echo "$package $(licence_of "/usr/share/doc/$package/copyright")"
+		done)
+	same "the libraries' licences, as their copyright files give them" "$expected" \
+		"$(jq -r '.components[] | select(.type == "library" and (.licenses[0].expression? // null) != null and .scope != "excluded") | "\(.name) \(.licenses[0].expression)"' "$bom")"
+	# Licences that SPDX has no expression of: each named as the notices
+	# name it, carrying the paragraphs of Debian's file that name it, as
+	# the notices hold them.
+	named=$(jq -r '.components[] | select(any(.licenses[]?; .license)) | .name' "$bom")
+	if [ -n "$named" ]; then
+		notices=$(find "$root" -type f -name 'THIRD-PARTY-NOTICES*' | head -n 1)
+		[ -n "$notices" ] || { echo "$name holds no notices to read licences against"; exit 2; }
+		# Its paragraphs, the rules between its parts their bounds too.
+		tr -d '\r' <"$notices" | sed 's/^-\{20,\}$//' | awk 'BEGIN { RS = "" } { gsub("\n", "|"); print }' |
+			LC_ALL=C sort -u >"$work/paragraphs"
+		said=$(tr -d '\r' <"$notices" | sed -n 's/^Licence: //p' | grep -v '^GNU' | tr -d ',' | tr ' ' '\n')
+		same "the licences that SPDX has no expression of, as the notices name them" "$said" \
+			"$(jq -r '.components[].licenses[]?.license // empty | .id // (.name | sub("^LicenseRef-"; ""))' "$bom")"
+		same "the licences' own paragraphs, each naming that licence" "" \
+			"$(jq -r '.components[].licenses[]?.license // empty | (.id // (.name | sub("^LicenseRef-"; ""))) as $name
+				| .text.content | split("\n\n")[] | select(length > 0)
+				| select(test("(^|\n)License:[ \t]*" + $name + "(\n|$)") | not)' "$bom")"
+		jq -r '.components[].licenses[]?.license // empty | .text.content | split("\n\n")[] | select(length > 0) | gsub("\n"; "|")' "$bom" |
+			LC_ALL=C sort -u >"$work/carried"
+		same "the licences' paragraphs that the notices do not hold" "" "$(LC_ALL=C comm -13 "$work/paragraphs" "$work/carried")"
+	fi
+
 	# Needed at run time.
+	needs=""
 	case $name in
 	*.deb)
 		arch=$(sed -n 's/^Architecture: //p' "$work/control/control")
-		needed=$(sed -n 's/^Depends: //p' "$work/control/control" | tr ',' '\n' |
-			sed 's/^ *//; s/ .*//; /^$/d' | sed "s/\$/:$arch/" | debian_facts) || exit 2
-		same "the packages needed at run time" "$needed" "$(listed_libraries "at run time")" ;;
+		needed=$(sed -n 's/^Depends: //p' "$work/control/control" | tr ',' '\n' | sed 's/^ *//; /^$/d' |
+			while read -r need; do
+				package=${need%% *}
+				source=$(dpkg-query -W -f='${source:Package}' "$package:$arch") || exit 2
+				arch_of=$(dpkg-query -W -f='${Architecture}' "$package:$arch") || exit 2
+				echo "$package $(purl "$package" "" "$arch_of" "$source -") excluded Debian $(licence_of "/usr/share/doc/$package/copyright") needs $need"
+			done) || exit 2
+		needs=$(printf '%s\n' "$needed" | sed -n 's/^\([^ ]*\) pkg:deb\/debian\/[^?]*?arch=\([^&]*\).*/deb:\1:\2/p')
+		same "the packages needed at run time" "$needed" \
+			"$(jq -r '.components[] | select(any(.properties[]?; .name == "tarvel-plinsk:linked" and .value == "at run time"))
+				| "\(.name) \(.purl) \(.scope) \(.supplier.name) \([.licenses[]?.expression] | join(",")) needs \([.properties[] | select(.name == "tarvel-plinsk:depends").value] | join(","))\(if .version then " at \(.version)" else "" end)"' "$bom")" ;;
 	*-Source.tar.gz)
 		same "the libraries needed at run time" "" "$(listed_libraries "at run time")" ;;
 	*)
@@ -164,22 +265,68 @@ check() {
 			*) "$tool" -dW "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' ;;
 			esac
 		done | sort -u)
-		same "the libraries needed at run time" "$needed" \
-			"$(jq -r '.components[] | select(.type == "library")
+		# What Windows supplies, a part of Windows; nothing of the archive.
+		same "the libraries needed at run time" "$(printf '%s\n' "$needed" | sed '/^$/d; s/\.dll$/.dll in Windows from Microsoft/; s/$/ excluded/')" \
+			"$(jq -r '(.components[] | select(.type == "library")), (.components[] | select(."bom-ref" == "os:windows" and .scope == "excluded" and .supplier.name == "Microsoft") | .components[] | .windows = true)
 				| select(any(.properties[]?; .name == "tarvel-plinsk:linked" and .value == "at run time"))
-				| "\(.name)\(if .purl then " has a purl" else "" end)\(if .supplier.name == "Microsoft" or (.name | endswith(".dll") | not) then "" else " from no Microsoft" end)"' "$bom")" ;;
+				| "\(.name)\(if .purl then " has a purl" else "" end)\(if .windows then " in Windows" else "" end)\(if .supplier.name == "Microsoft" then " from Microsoft" else "" end) \(.scope)\(if .version then " at \(.version)" else "" end)"' "$bom")" ;;
 	esac
 
-	# Nothing else.
-	same "the kinds of component" "$(printf '%s\n' "$files" | sed 's/.*/file/')" \
-		"$(jq -r '.components[] | select(.type != "library") | .type' "$bom")"
+	# Each program depends on what is linked into it, as its own map
+	# shows, and on what it needs at run time; nothing else depends on
+	# anything.
+	expected=$(for map do
+		program=${map##*/} program=${program%.map}
+		path=$(jq -r --arg program "$program" '.components[] | select(.type == "file" and (.name == $program or (.name | endswith("/" + $program)))) | ."bom-ref"' "$bom")
+		own=$needs
+		case $name in *.deb) ;; *)
+			file=$(cd "$root" && find . -type f -name "$program" | head -n 1)
+			case $program in
+			*.exe) own=$("$tool" -p "$root/$file" | sed -n 's/^[[:space:]]*DLL Name: /import:/p') ;;
+			*) own=$("$tool" -dW "$root/$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/import:\1/p') ;;
+			esac ;;
+		esac
+		{
+			sed -n 's|^\(/[^ (]*\.a\)(.*$|\1|p; s|^LOAD \(/.*\.o\)$|\1|p' "$map" | sort -u | xargs readlink -f | sort -u |
+				xargs dpkg-query -S | sed 's/: .*//' | sort -u | while read -r package; do
+					dpkg-query -W -f='deb:${Package}:${Architecture}\n' "$package"
+				done
+			printf '%s\n' "$own"
+		} | sed '/^$/d' | sed "s|^|$path -> |"
+	done)
+	same "the programs' dependencies" "$expected" \
+		"$(jq -r --arg ref "$ref" '.dependencies[] | select(.ref != $ref) | .ref as $from | .dependsOn[] | "\($from) -> \(.)"' "$bom")"
+
+	# Nothing else: the files, and the operating system the Debian
+	# packages come from, which the archive does not hold.
+	case $name in
+	*-Source.tar.gz) os="" ;;
+	*) os="operating-system $(. /etc/os-release && echo "$ID $VERSION_ID") Debian excluded" ;;
+	esac
+	case $needed in *.dll*) os="$os
+operating-system windows Microsoft excluded" ;; esac
+	same "the kinds of component" "$(printf '%s\n' "$files" | sed 's/.*/file/'; printf '%s\n' "$os")" \
+		"$(jq -r '.components[] | select(.type != "library") | if .type == "file" then "file" else "\(.type) \(.name)\(if .version then " \(.version)" else "" end) \(.supplier.name) \(.scope)" end' "$bom")"
+
+	# The tools, each a Debian package at dpkg's version with apt's
+	# SHA-256 of its .deb; CMake's among them.
+	jq -r '.metadata.tools.components[] | select(.purl) | "\(.name) \(.version) \(.purl) \(.hashes[0].content)"' "$bom" >"$work/tools"
+	[ -s "$work/tools" ] || fail "names no tool"
+	while read -r package tool_version tool_purl sum; do
+		arch=$(printf %s "$tool_purl" | sed -n 's/.*?arch=\([^&]*\).*/\1/p')
+		facts=$(dpkg-query -W -f='${Version}' "$package:$arch" 2>/dev/null || dpkg-query -W -f='${Version}' "$package")
+		[ "$tool_version $tool_purl $sum" = "$facts $(purl "$package" "$facts" "$arch" "") $(deb_sum "$package:$arch" "$facts")" ] ||
+			fail "names the tool $package as $tool_version $tool_purl $sum, where dpkg and apt give $facts $(deb_sum "$package:$arch" "$facts")"
+	done <"$work/tools"
+	owner=$(dpkg-query -S "$(readlink -f "$cmake")" | sed 's/[:,].*//')
+	grep -q "^$owner " "$work/tools" || fail "names no tool of $owner, whose CMake wrote it"
 
 	# The compilers, with dpkg's versions.
 	listed=$(jq -r '.metadata.component.properties[] | select(.name == "tarvel-plinsk:compiler").value' "$bom")
 	case $name in
 	*-Source.tar.gz) same "the compilers" "" "$listed" ;;
 	*)
-		packages=$(printf '%s\n' "$listed" | sed -n 's|^pkg:deb/debian/\([^@]*\)@.*?arch=\(.*\)$|\1:\2|p' |
+		packages=$(printf '%s\n' "$listed" | sed -n 's|^pkg:deb/debian/\([^@]*\)@[^?]*?arch=\([^&]*\).*$|\1:\2|p' |
 			sed 's/%2B/+/g; s/:all$//')
 		owner=$(dpkg-query -S "$(readlink -f "$(command -v "$compiler")")" | sed 's/[:,].*//')
 		printf '%s\n' "$packages" | grep -q "^$owner\(:\|\$\)" ||
@@ -195,7 +342,9 @@ check() {
 		done)
 		same "the packages of the compiler and the programs it runs" "$(printf '%s\n' "$owner" "$owners" | sort -u)" \
 			"$(printf '%s\n' "$packages" | sed 's/:.*//' | sort -u)"
-		same "the compilers" "$(printf '%s\n' "$packages" | LC_ALL=C sort -u | debian_facts | sed 's/^[^ ]* [^ ]* \([^ ]*\) .*/\1/')" \
+		same "the compilers" "$(printf '%s\n' "$packages" | LC_ALL=C sort -u | while read -r package; do
+				dpkg-query -W -f='${Package} ${Version} ${Architecture}\n' "$package"
+			done | while read -r package package_version arch; do purl "$package" "$package_version" "$arch" ""; done)" \
 			"$listed" ;;
 	esac
 }
@@ -253,15 +402,40 @@ another commit|the head|.metadata.component.pedigree.commits[0].uid |= (.[1:] + 
 another time|the head|.metadata.timestamp = "2000-01-01T00:00:00Z"
 a random serial number|is no name-based (version 5) UUID|.serialNumber |= sub("^(?<head>urn:uuid:[0-9a-f]{8}-[0-9a-f]{4}-)5"; "\(.head)4")
 a serial number of other contents|is not the UUID of what it says|.serialNumber |= (.[:-1] + (if .[-1:] == "0" then "1" else "0" end))
-the archive's dependency on a library left out|the archive's dependencies|(.dependencies[0].dependsOn) |= .[1:]
+the archive's dependency on a file left out|the archive's dependencies|(.dependencies[0].dependsOn) |= .[1:]
 a dependency of another subject|the dependencies' subjects|.dependencies[0].ref = "another"
 a compiler twice|the compilers|.metadata.component.properties += [first(.metadata.component.properties[] | select(.name == "tarvel-plinsk:compiler"))]
-a library too many|the packages linked in statically|.components += [{"type": "library", "name": "libz", "version": "1", "properties": [{"name": "tarvel-plinsk:linked", "value": "statically"}]}]
+a library too many|the packages linked in statically|.components += [{"type": "library", "bom-ref": "deb:libz:all", "name": "libz", "version": "1", "properties": [{"name": "tarvel-plinsk:linked", "value": "statically"}]}]
 a run-time need too many|needed at run time|.components += [{"type": "library", "name": "USER32.dll", "properties": [{"name": "tarvel-plinsk:linked", "value": "at run time"}]}]
 a library's version changed|the packages linked in statically|(.components[] | select(.type == "library") | .version) |= (. + "x")
 a library's package URL with + as it is|the packages linked in statically|(.components[] | select(.type == "library" and .purl) | .purl) |= sub("%2B"; "+")
 a library's source changed|the packages linked in statically|(.components[] | select(.type == "library") | .pedigree.ancestors[]?.version) |= (. + "x")
 a compiler's version changed|the compilers|(.metadata.component.properties[] | select(.name == "tarvel-plinsk:compiler") | .value) |= (. + "x")
 a stale .sha256|its .sha256 does not hold|.
+the C library's licence made -only|the libraries' licences|(.components[] | select(.licenses[0].expression? == "LGPL-2.1-or-later" and .scope != "excluded") | .licenses[0].expression) = "LGPL-2.1-only"
+libgcc's licence made the GPL 2|the libraries' licences|(.components[] | select(.licenses[0].expression? // "" | startswith("GPL-3.0")) | .licenses[0].expression) = "GPL-2.0-only"
+a run-time need's licence changed|needed at run time|(.components[] | select(.scope == "excluded" and .licenses) | .licenses[0].expression) = "GPL-2.0-only"
+a library of another supplier|the packages linked in statically|(.components[] | select(.type == "library" and .supplier.name == "Debian" and .scope != "excluded") | .supplier.name) = "Ubuntu"
+a source package's relation changed|the packages linked in statically|(.components[].pedigree.ancestors[0]?.properties[]? | select(.name == "tarvel-plinsk:relation") | .value) = "Built-Using"
+the mingw-w64 licence text with its semicolons dropped|the licences' paragraphs that the notices do not hold|(.components[] | .licenses[]? | select(.license) | .license.text.content) |= gsub(";"; ",")
+a licence of its own named another|the licences that SPDX has no expression of|(.components[] | .licenses[]? | select(.license.name) | .license.name) |= sub("LicenseRef-"; "LicenseRef-x")
+another distribution|the packages linked in statically|(.components[] | select(.purl? // "" | startswith("pkg:deb/")) | .purl) |= sub("distro=[^&]*"; "distro=other-1")
+a source package left out of a package URL|the packages linked in statically|(.components[] | select(.purl? // "" | test("&upstream=")) | .purl) |= sub("&upstream=[^&]*"; "")
+a library's hash changed|the packages linked in statically|(.components[] | select(.type == "library" and .hashes) | .hashes[0].content) |= (.[1:] + "0")
+a copyright line left out|the packages linked in statically|(.components[] | select(.copyright) | .copyright) |= (split("\n") | .[1:] | join("\n"))
+a component's entry in the graph left out|the dependencies' subjects|del(.dependencies[-1])
+a program's dependency on what is linked into it left out|the programs' dependencies|(.dependencies[] | select(.ref | test("/bin/|[.]exe$")) | .dependsOn) |= .[1:]
+a dependency on no component|the references the graph depends on|.dependencies[-1].dependsOn += ["nothing"]
+the archive's package URL of another archive|the archive's identity and makers|.metadata.component.purl |= sub("file_name=.*"; "file_name=other.zip")
+the archive named as every archive is|the head|.metadata.component.name = "tarvel-plinsk"
+another phase|the archive's identity and makers|.metadata.lifecycles[0].phase = "post-build"
+no supplier|the archive's identity and makers|del(.metadata.supplier)
+a tool's version changed|names the tool|(.metadata.tools.components[0].version) |= (. + "x")
+a tool's hash changed|names the tool|(.metadata.tools.components[0].hashes[0].content) |= (.[1:] + "0")
+no tools|names no tool|.metadata.tools.components |= map(select(.purl | not))
+a run-time need at the build machine's version|needed at run time|(.. | objects | select(.scope? == "excluded" and .type? == "library") | .version) = "2.36"
+a run-time need as part of the archive|needed at run time|(.. | objects | select(.scope? == "excluded" and .type? == "library")) |= del(.scope)
+a DLL of another supplier|needed at run time|(.. | objects | select(.type? == "library" and (.name? // "" | endswith(".dll"))) | .supplier.name) = "Wine"
+the distribution left out|the kinds of component|del(.components[] | select(.type == "operating-system" and .name != "windows"))
 END
 exit $whole
