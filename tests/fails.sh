@@ -5,7 +5,9 @@
 # end the script with status 1, which a script gives for a check that
 # failed (not 0, nor 2 for a set-up that failed), and with exactly the
 # row's output. A check that failed beside the row's would add its own
-# message, so the status is that check's alone.
+# message, so the status is that check's alone. A row whose change
+# leaves the inputs as they were, or whose output would match lines
+# that no check says, proves nothing and fails.
 #
 # usage: fails.sh table script work-dir args...
 #   table   rows of "script | change | output | reason", split at " | ":
@@ -155,6 +157,15 @@ said() {
 	done 3<"$1.expected" 4<"$1"
 }
 
+# Whether OUTPUT would take any lines at all: LOG holds as many as it
+# asks for, each one that no check says.
+any() {
+	lines=$(printf '%s\n' "$2" | awk '{ n += gsub(/\\n/, "") + 1 } END { print n }')
+	[ "$(printf '%s\n' "$2" | sed 's/.*\\n//')" != ... ] || lines=$((lines - 1))
+	awk -v n="$lines" 'BEGIN { for (i = 0; i < n; i++) print "@ no check says this @" }' >"$1"
+	said "$1" "$2"
+}
+
 failed=0
 try "$work/unbroken" :
 status=$?
@@ -173,6 +184,18 @@ while read -r row; do
 	reason=$(printf '%s\n' "$row" | awk -F ' [|] ' '{ print $4 }')
 	try "$work/$rows" "$change"
 	status=$?
+	# A row proves a failure path only if its change made the inputs
+	# other than the unbroken ones, and its output could not be any.
+	if diff -r "$inputs" "$work/$rows" >/dev/null 2>&1; then
+		printf '%s\n' "--- $reason: the change '$change' plants nothing"
+		failed=1
+		continue
+	fi
+	if any "$work/$rows.any" "$output"; then
+		printf '%s\n' "--- $reason: the output '$output' matches any line"
+		failed=1
+		continue
+	fi
 	[ $status -eq 1 ] && said "$work/$rows.log" "$output" && continue
 	printf '%s\n' "--- $reason: $change"
 	cat "$work/$rows.log"
