@@ -129,14 +129,33 @@ machine.sh)
 			-- "$1"/maps/*
 	}
 	;;
+deb.sh)
+	# usage: deb.sh package.deb version architecture expected-dir readelf [emulator...]
+	# The package unpacked, control files and all, which a change edits;
+	# each run packs it again.
+	version=$2 architecture=$3 expected=$4 readelf=$5 deb=${1##*/}
+	dpkg-deb -R "$1" "$inputs/package" 2>/dev/null || exit 2
+	shift 5
+	emulator=$*
+	run() {
+		mkdir -p "$1.packed" && dpkg-deb --root-owner-group -b "$1/package" "$1.packed/$deb" >/dev/null ||
+			exit 2
+		# shellcheck disable=SC2086
+		sh "$script" "$1.packed/$deb" "$version" "$architecture" "$expected" "$1.work" "$readelf" \
+			$emulator
+	}
+	;;
 *) echo "fails.sh has no set-up for $name"; exit 2 ;;
 esac
 
 # Runs the script on a copy of the inputs changed by CHANGE, in the
 # folder DIR; its status is the script's.
+# A change that leaves the inputs as they were is said so, in DIR.same.
 try() {
 	cp -R "$inputs" "$1" && (cd "$1" && eval "$2") >"$1.change" 2>&1 ||
 		{ printf '%s\n' "the change '$2' failed:"; cat "$1.change"; exit 2; }
+	rm -f "$1.same"
+	! diff -r "$inputs" "$1" >/dev/null 2>&1 || : >"$1.same"
 	( run "$1" ) </dev/null >"$1.log" 2>&1
 }
 
@@ -186,7 +205,7 @@ while read -r row; do
 	status=$?
 	# A row proves a failure path only if its change made the inputs
 	# other than the unbroken ones, and its output could not be any.
-	if diff -r "$inputs" "$work/$rows" >/dev/null 2>&1; then
+	if [ -e "$work/$rows.same" ]; then
 		printf '%s\n' "--- $reason: the change '$change' plants nothing"
 		failed=1
 		continue
