@@ -7,4 +7,5 @@ step_manual-pages() {
 	local lint
 	lint=$(mandoc -Tlint man/*.1 2>&1 | grep -v 'referenced manual not found: Xr \(tarvel\|plinsk\) 1$' || :)
 	[ -z "$lint" ] || fail "$lint"
+	checked
 }

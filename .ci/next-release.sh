@@ -160,4 +160,5 @@ step_next-release() {
 	expected=$(printf '%s' "$expected" | LC_ALL=C sort)
 	[ "$offers" = "$expected" ] || fail "the release offers (<) what dpkg does not say (>):
 $(diff <(echo "$offers") <(echo "$expected") || :)"
+	checked
 }
