@@ -14,7 +14,7 @@
 #           the change, a command run in a copy of the inputs' folder;
 #           the output, all that the script prints, as a pattern of sh's
 #           case, \n standing for a line end
-#   script  the test script, whose name selects the row and the set-up
+#   script  the test script, whose name selects the rows and the set-up
 #           below; what follows is what that set-up takes
 set -u
 table=$1 script=$2 work=$3
@@ -123,8 +123,11 @@ machine.sh)
 	shift
 	cp "$@" "$inputs/maps/" || exit 2
 	fact() { sed -n "s/^$1 //p" "$2/row"; }
+	# A static build's rows too; a change may put fakes of dpkg's tools
+	# in bin.
+	kind=$linking
 	run() {
-		sh "$script" "$(fact triple "$1")" "$(fact debian "$1")" "$(fact libc "$1")" \
+		PATH=$1/bin:$PATH sh "$script" "$(fact triple "$1")" "$(fact debian "$1")" "$(fact libc "$1")" \
 			"$(fact libgcc "$1")" "$(fact static-pie "$1")" "$linking" "$readelf" "$1"/programs/* \
 			-- "$1"/maps/*
 	}
@@ -193,7 +196,9 @@ if [ $status -ne 0 ] || [ -s "$work/unbroken.log" ]; then
 	echo "$name ended with status $status on the unbroken inputs; expected 0, saying nothing"
 	exit 1
 fi
-selected=$(awk -F ' [|] ' -v name="$name" '$1 == name' "$table")
+# The rows of the script, and those of the kind of inputs that the
+# set-up names, as "machine.sh static".
+selected=$(awk -F ' [|] ' -v name="$name" -v kind="${kind:-}" '$1 == name || kind != "" && $1 == name " " kind' "$table")
 [ -n "$selected" ] || { echo "$table has no row for $name"; exit 2; }
 rows=0
 while read -r row; do
