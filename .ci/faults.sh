@@ -33,6 +33,17 @@ step_faults() {
 		logs+=("$scratch/faults-$preset.log")
 		checked
 	done
+	# A fault whose test then crashes, with status 2, is no fault caught.
+	if [ "${builds[0]}" = default ]; then
+		printf '%s\n' 'fails.notices | tests/fails.sh | a crash | s/^set -u$/exit 2/' >"$scratch/faults-crash.txt"
+		if sh tests/faults.sh "$scratch/faults-crash.txt" cmake ctest "$PWD" "$PWD/build/default" \
+			"$PWD/build/default/tests/work" "$scratch/faults-crash" >"$log" 2>&1; then
+			fail "tests/faults.sh took a test that crashed for a fault caught: $(cat "$log")"
+		fi
+		grep -qxF "fails.notices ended with status 2; expected 1, a check that failed" "$log" ||
+			fail "tests/faults.sh on a test that crashed: $(cat "$log")"
+		checked
+	fi
 	[ ${#builds[@]} = 3 ] || return 0
 	untried=$(untried_rows tests/faults.txt "${logs[@]}")
 	[ -z "$untried" ] || fail "rows of tests/faults.txt that no build tried:
