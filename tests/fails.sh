@@ -111,13 +111,13 @@ refusal.sh)
 	run() { sh "$script" "$cmake" "$cpack" "$source" "$1/run" "$dpkg_query" "$1/fakes" "$version"; }
 	;;
 machine.sh)
-	# usage: machine.sh triple debian libc libgcc static-pie static|dynamic readelf program... -- map...
+	# usage: machine.sh triple archive readme debian libc libgcc static-pie static|dynamic readelf program... -- map...
 	# The row's facts in a file of their own, a fact a line, which a
-	# change edits; the programs and their maps copied.
-	linking=$6 readelf=$7
-	printf 'triple %s\ndebian %s\nlibc %s\nlibgcc %s\nstatic-pie %s\n' "$1" "$2" "$3" "$4" "$5" \
-		>"$inputs/row" || exit 2
-	shift 7
+	# change edits; the README, the programs and their maps copied.
+	linking=$8 readelf=$9
+	printf 'triple %s\narchive %s\ndebian %s\nlibc %s\nlibgcc %s\nstatic-pie %s\n' "$1" "$2" "$4" "$5" \
+		"$6" "$7" >"$inputs/row" && cp "$3" "$inputs/README.md" || exit 2
+	shift 9
 	mkdir "$inputs/programs" "$inputs/maps" || exit 2
 	while [ $# -gt 0 ] && [ "$1" != -- ]; do cp "$1" "$inputs/programs/" || exit 2; shift; done
 	shift
@@ -127,7 +127,8 @@ machine.sh)
 	# in bin.
 	kind=$linking
 	run() {
-		PATH=$1/bin:$PATH sh "$script" "$(fact triple "$1")" "$(fact debian "$1")" "$(fact libc "$1")" \
+		PATH=$1/bin:$PATH sh "$script" "$(fact triple "$1")" "$(fact archive "$1")" "$1/README.md" \
+			"$(fact debian "$1")" "$(fact libc "$1")" \
 			"$(fact libgcc "$1")" "$(fact static-pie "$1")" "$linking" "$readelf" "$1"/programs/* \
 			-- "$1"/maps/*
 	}
