@@ -253,6 +253,7 @@ under_wine() {
 # Fails where the tests of build directory $1 left a case out.
 left_out() {
 	cmake "-DBUILD=$1" -P tests/left-out.cmake >"$log" 2>&1 || fail "$(cat "$log")"
+	checked "no case left out of $1"
 }
 commit_in() { git -C "$1" commit -q -am "$2"; }
 # Sets KEY of the SECTION preset NAME in checkout $1's presets to VALUE,
@@ -286,6 +287,7 @@ no_tmux_left() {
 # Fails where folder $1 is not empty; $2 names what left it.
 left_empty() {
 	[ -z "$(ls -A "$1")" ] || fail "$2 left in $1: $(ls -A "$1")"
+	checked "$1 left empty"
 }
 # Fails where status $1, of what $2 names, is not a failure's.
 failed_status() {
