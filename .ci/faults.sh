@@ -19,8 +19,10 @@ step_faults() {
 	[ ${#builds[@]} -gt 0 ] || return 0
 	need_built "${builds[@]}"
 	for preset in "${builds[@]}"; do
-		# The deb build tries only what the others did not.
-		if [ "$preset" = deb ] && [ ${#logs[@]} -gt 0 ]; then
+		# The deb build tries only what the others did not, and nothing
+		# without them: a row of a static build's check is not its own.
+		if [ "$preset" = deb ]; then
+			[ ${#logs[@]} -gt 0 ] || continue
 			untried_rows "$table" "${logs[@]}" >"$scratch/faults-untried.txt"
 			table=$scratch/faults-untried.txt
 			[ -s "$table" ] || continue
