@@ -42,7 +42,7 @@ done | LC_ALL=C sort -u | awk '
 	{ if (!($1 in newest)) newest[$1] = "-"; if ($2 != "-") versions[$1] = versions[$1] " " $2 }
 	END { for (library in newest) print library versions[library] }' |
 	while read -r library versions; do
-		newest=$(printf '%s\n' $versions | sort -V | tail -n 1)
+		newest=$(printf '%s\n' "$versions" | tr ' ' '\n' | LC_ALL=C sort -V | tail -n 1)
 		echo "$(package_of "$library")${newest:+ (>= $newest)}"
 	done | LC_ALL=C sort | paste -sd, - | sed 's/,/, /g')
 [ -n "$depends" ] || fail "its programs need no shared library, and a package's do"
