@@ -5,6 +5,7 @@ step_apt() {
 	local debs program file
 	if ! $install; then
 		echo "left out, for --no-install"
+		checked "left out, for --no-install"
 		return
 	fi
 	need_built deb
@@ -25,4 +26,5 @@ step_apt() {
 		[ -d "$file" ] && [ "$file" != /usr/share/doc/tarvel-plinsk ] && continue
 		[ ! -e "$file" ] || fail "left behind: $file"
 	done <"$scratch/deb-files"
+	checked
 }

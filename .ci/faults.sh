@@ -1,37 +1,53 @@
 # faults: the test scripts' failure paths (the tests labelled checks) on every release leg, and each fault of tests/faults.txt, planted in a copy of the tree, failing the test its row names; needs: every release leg's workflow
 
-# The rows' tests are all in the default build or the Windows one, and
-# each row must have been tried in one of them: a row whose test neither
-# has is a fault that nothing keeps caught.
+# Each row is tried in the default build or the Windows one, where all
+# but the Debian package's tests are; the rows that neither tried, in
+# the deb build. A row that no build tried is a fault that nothing
+# keeps caught.
 step_faults() {
 	step "the test scripts' failure paths, which the test presets leave out"
-	local preset builds=() row test reason untried=""
+	local preset builds=() logs=() table=tests/faults.txt untried
 	need_built "${legs[@]}"
 	for preset in "${legs[@]}"; do
 		quiet ctest --test-dir "build/$preset" -L '^checks$' --output-on-failure --no-tests=error
 	done
 
 	step "the faults once planted, each caught again"
-	for preset in default windows; do
+	for preset in default windows deb; do
 		printf '%s\n' "${legs[@]}" | grep -qxF "$preset" && builds+=("$preset")
 	done
 	[ ${#builds[@]} -gt 0 ] || return 0
 	need_built "${builds[@]}"
 	for preset in "${builds[@]}"; do
-		if ! sh tests/faults.sh tests/faults.txt cmake ctest "$PWD" "$PWD/build/$preset" \
+		# The deb build tries only what the others did not, and nothing
+		# without them: a row of a static build's check is not its own.
+		if [ "$preset" = deb ]; then
+			[ ${#logs[@]} -gt 0 ] || continue
+			untried_rows "$table" "${logs[@]}" >"$scratch/faults-untried.txt"
+			table=$scratch/faults-untried.txt
+			[ -s "$table" ] || continue
+		fi
+		if ! sh tests/faults.sh "$table" cmake ctest "$PWD" "$PWD/build/$preset" \
 			"$PWD/build/$preset/tests/work" "$scratch/faults-$preset" >"$scratch/faults-$preset.log" 2>&1; then
 			cat "$scratch/faults-$preset.log"
 			fail "$preset: a planted fault went through, or the faults could not be planted"
 		fi
+		logs+=("$scratch/faults-$preset.log")
+		checked
 	done
-	[ ${#builds[@]} = 2 ] || return 0
-	while IFS= read -r row; do
-		case $row in '#'* | '') continue ;; esac
-		test=${row%% | *} reason=${row#* | *| } reason=${reason%% | *}
-		grep -qxF -- "$test: not in this build, so not tried: $reason" "$scratch/faults-default.log" &&
-			grep -qxF -- "$test: not in this build, so not tried: $reason" "$scratch/faults-windows.log" &&
-			untried="$untried
-  $test: $reason"
-	done <tests/faults.txt
-	[ -z "$untried" ] || fail "rows of tests/faults.txt that neither build tried:$untried"
+	# A fault whose test then crashes, with status 2, is no fault caught.
+	if [ "${builds[0]}" = default ]; then
+		printf '%s\n' 'fails.notices | tests/fails.sh | a crash | s/^set -u$/exit 2/' >"$scratch/faults-crash.txt"
+		if sh tests/faults.sh "$scratch/faults-crash.txt" cmake ctest "$PWD" "$PWD/build/default" \
+			"$PWD/build/default/tests/work" "$scratch/faults-crash" >"$log" 2>&1; then
+			fail "tests/faults.sh took a test that crashed for a fault caught: $(cat "$log")"
+		fi
+		grep -qxF "fails.notices ended with status 2; expected 1, a check that failed" "$log" ||
+			fail "tests/faults.sh on a test that crashed: $(cat "$log")"
+		checked
+	fi
+	[ ${#builds[@]} = 3 ] || return 0
+	untried=$(untried_rows tests/faults.txt "${logs[@]}")
+	[ -z "$untried" ] || fail "rows of tests/faults.txt that no build tried:
+$untried"
 }

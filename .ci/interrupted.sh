@@ -46,6 +46,7 @@ step_interrupted() {
 		left_empty "$temporary" "SIG$signal"
 		left_empty "$tree/dist" "SIG$signal"
 		echo "SIG$signal at $when: stopped in $SECONDS s with status $status, nothing left"
+		checked
 	done <<'EOF'
 INT windows.test
 TERM linux-arm64.build

@@ -28,6 +28,21 @@ step_killed-tests() {
 		cat "$log"
 		fail "a workflow whose ctest was killed passed"
 	fi
+	# As CMake 3.25 does, a workflow that goes on past its killed ctest
+	# and exits 0: CI's check must fail it by the summary missing.
+	mkdir "$scratch/killed-cmake"
+	printf '#!/bin/sh
+echo "Test project $PWD"
+echo "    Start  1: tarvel.plain"
+' \
+		>"$scratch/killed-cmake/cmake"
+	chmod +x "$scratch/killed-cmake/cmake"
+	if (PATH=$scratch/killed-cmake:$PATH && workflow_finished --workflow --preset default) >"$log" 2>&1; then
+		cat "$log"
+		fail "a workflow of status 0 whose ctest did not finish passed"
+	fi
+	grep -qxF "cmake --workflow --preset default: its test step did not finish" "$log" ||
+		fail "a workflow whose ctest did not finish: $(cat "$log")"
 	git -C "$tree" reset -q --hard HEAD~1
 	(cd "$tree" && quiet ctest --preset default -R '^tarvel\.plain$')
 	(cd "$tree" && quiet cpack --preset default)

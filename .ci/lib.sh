@@ -9,16 +9,43 @@ trap 'rm -rf "$scratch" ${elsewhere:+"$elsewhere"}' EXIT
 log=$scratch/log
 
 step() { printf '\n=== %s\n' "$*"; }
+# Notes a check made, a line in a file, so that a subshell's count too:
+# .ci/run fails a step that checked nothing, as one that returns at once.
+checked() { printf '%s\n' "${1:-a check}" >>"$scratch/checked"; }
+# Runs step_$1, which must have checked something, and says how much.
+run_step() {
+	: >"$scratch/checked"
+	"step_$1"
+	[ -s "$scratch/checked" ] || fail "step $1 checked nothing"
+	echo "=== $1: checked $(wc -l <"$scratch/checked")"
+}
 fail() { echo "FAILED: $*"; exit 1; }
 # Runs a command quietly; its log shows when it fails, and each test
 # run's summary line either way.
 quiet() {
 	if "$@" >"$log" 2>&1; then
+		checked "$*"
 		grep -h '^[0-9]*% tests passed' "$log" || :
 	else
 		cat "$log"
 		fail "$*"
 	fi
+}
+
+# The rows of tests/faults.txt-like table $1 that every log after it,
+# of tests/faults.sh, says it did not try: each as the row itself.
+untried_rows() {
+	local table=$1 row test reason log tried
+	shift
+	while IFS= read -r row; do
+		case $row in '#'* | '') continue ;; esac
+		test=${row%% | *} reason=${row#* | *| } reason=${reason%% | *}
+		tried=false
+		for log do
+			grep -qxF -- "$test: not in this build, so not tried: $reason" "$log" || tried=true
+		done
+		$tried || printf '%s\n' "$row"
+	done <"$table"
 }
 
 # Runs cmake --workflow as given, and fails where its test step did not
@@ -218,6 +245,7 @@ run_document() {
 $(cat "$block")"
 	fi
 	[ "$reached" = "$found" ] || fail "$document: $reached of its $found blocks were run"
+	checked "$document: $found blocks"
 }
 
 # What the steps need first, each done once a run: the packages that the
@@ -276,6 +304,7 @@ under_wine() {
 # Fails where the tests of build directory $1 left a case out.
 left_out() {
 	cmake "-DBUILD=$1" -P tests/left-out.cmake >"$log" 2>&1 || fail "$(cat "$log")"
+	checked "no case left out of $1"
 }
 commit_in() { git -C "$1" commit -q -am "$2"; }
 # Sets KEY of the SECTION preset NAME in checkout $1's presets to VALUE,
@@ -309,6 +338,7 @@ no_tmux_left() {
 # Fails where folder $1 is not empty; $2 names what left it.
 left_empty() {
 	[ -z "$(ls -A "$1")" ] || fail "$2 left in $1: $(ls -A "$1")"
+	checked "$1 left empty"
 }
 # Fails where status $1, of what $2 names, is not a failure's.
 failed_status() {

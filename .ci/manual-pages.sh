@@ -10,4 +10,5 @@ step_manual-pages() {
 	mkdir -p "$manuals/man1" && cp man/*.1 "$manuals/man1/" && makewhatis "$manuals"
 	lint=$(mandoc -Tlint -W style -M "$manuals" man/*.1 2>&1) || fail "mandoc: $lint"
 	[ -z "$lint" ] || fail "$lint"
+	checked
 }

@@ -244,4 +244,5 @@ EOF
 	expected=$(printf '%s' "$expected" | LC_ALL=C sort)
 	[ "$offers" = "$expected" ] || fail "the release offers (<) what dpkg does not say (>):
 $(diff <(echo "$offers") <(echo "$expected") || :)"
+	checked
 }

@@ -12,6 +12,7 @@ step_package-tests() {
 			archives=$((archives + 1))
 			for file in "${archive##*/}"{,.sha256,.cdx.json,.cdx.json.sha256}; do
 				cmp "$tested/$file" "build/$preset/$file" || fail "$preset: build/$preset/$file"
+				checked
 			done
 		done
 		[ $archives = 1 ] || fail "$preset: the package test left $archives archives"

@@ -6,4 +6,5 @@ step_presets() {
 	if cmake --list-presets | grep '"msvc"' >/dev/null; then
 		fail "msvc is listed on Linux"
 	fi
+	checked
 }

@@ -167,4 +167,5 @@ EOF
 		fail "the release did not say '$said'"
 	}
 	[ -z "$(ls -A "$clone/dist")" ] || fail "the failed release left $(ls -A "$clone/dist")"
+	checked
 }

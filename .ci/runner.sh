@@ -60,6 +60,15 @@ unknown-kind.md|FAILED: unknown-kind.md:2: a block of unknown kind 'python'
 unclosed.md|unclosed.md: a block is not closed
 empty.md|FAILED: empty.md: no block to run
 EOF
+	# A leg's run: only the blocks that name its preset, without the
+	# lines that name another, and every block still counted as reached.
+	printf '%ssh\ntouch ran-1 # --preset default\ntouch ran-2 # --preset linux-arm64\n%s\n\n%ssh\ntouch ran-3 # build/linux-arm64\n%s\n\n%ssh\ntouch ran-4\n%s\n\n%ssh\ntouch ran-5 # build/default\n%s\n' \
+		"$fence" "$fence" "$fence" "$fence" "$fence" "$fence" "$fence" "$fence" >"$scratch/legs.md"
+	mkdir "$scratch/legs"
+	(cd "$scratch/legs" && run_document ../legs.md default) >"$scratch/legs.log" 2>&1 ||
+		fail "the runner failed a leg's blocks: $(cat "$scratch/legs.log")"
+	[ "$(cd "$scratch/legs" && echo ran-*)" = "ran-1 ran-5" ] ||
+		fail "for --leg default the runner ran $(cd "$scratch/legs" && echo ran-*), not ran-1 ran-5"
 	[ -e "$scratch/selftest/ran-after-reading" ] || fail "a block that reads standard input cost the block after it"
 	[ ! -s "$scratch/selftest/read-input" ] || fail "a block read the runner's standard input"
 	[ ! -e "$scratch/selftest/ran-after-failing" ] || fail "the runner went on after a failing block"
@@ -209,6 +218,23 @@ EOF
 		fi
 		cp "$scratch/compared/same/"* "$scratch/compared/other/"
 	done
+
+	# A step that checks nothing fails; one that checks passes, saying so.
+	(scratch=$scratch/stepped && mkdir "$scratch" && step_nothing() { :; } && run_step nothing) \
+		>"$log" 2>&1 && fail "a step that checked nothing passed"
+	grep -qxF "FAILED: step nothing checked nothing" "$log" || fail "a step that checked nothing: $(cat "$log")"
+	(scratch=$scratch/stepped && step_one() { checked; } && run_step one) >"$log" 2>&1 ||
+		fail "a step that checked passed not: $(cat "$log")"
+	grep -qxF "=== one: checked 1" "$log" || fail "a step that checked once: $(cat "$log")"
+	# The rows of the faults table that no build tried, each said.
+	printf '%s\n' '# test | file | reason | expression' 'a | f | tried in one | s/x/y/' \
+		'b | f | tried in none | s/x/y/' >"$scratch/untried.txt"
+	printf '%s\n' 'a: not in this build, so not tried: tried in one' \
+		'b: not in this build, so not tried: tried in none' >"$scratch/untried-1.log"
+	printf '%s\n' 'b: not in this build, so not tried: tried in none' >"$scratch/untried-2.log"
+	[ "$(untried_rows "$scratch/untried.txt" "$scratch/untried-1.log" "$scratch/untried-2.log")" = \
+		'b | f | tried in none | s/x/y/' ] || fail "untried_rows said: $(untried_rows "$scratch/untried.txt" \
+		"$scratch/untried-1.log" "$scratch/untried-2.log")"
 
 	step "CI's guards, on what each must fail"
 	# A folder left holding a file; a status of 0 where a failure was

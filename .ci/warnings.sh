@@ -9,5 +9,6 @@ step_warnings() {
 		cmake --preset "$preset" -B "$scratch/warnings-$preset" --warn-uninitialized >"$log" 2>&1 ||
 			fail "$preset does not configure: $(cat "$log")"
 		! grep -n 'Warning' "$log" || fail "$preset warns as it configures: $(cat "$log")"
+		checked
 	done
 }

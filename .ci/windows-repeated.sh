@@ -10,6 +10,7 @@ step_windows-repeated() {
 	servers=$(marked "$scratch/repeated")
 	kill $! && wait $! 2>/dev/null || :
 	printf '%s\n' "$servers" | grep ' sleep' >/dev/null || fail "marked found no marked sleep: '$servers'"
+	checked "marked"
 	for preset in "${legs[@]}"; do
 		# The console tests of the default leg leave no socket folder.
 		if [ "$preset" = default ]; then

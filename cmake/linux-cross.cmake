@@ -43,9 +43,13 @@ foreach(library IN ITEMS LIBC LIBGCC)
   execute_process(COMMAND dpkg-query -L ${package} OUTPUT_VARIABLE files
     RESULT_VARIABLE failed ERROR_QUIET)
   string(REGEX MATCH "(^|\n)(/[^\n]*)/${file}\n" found "${files}")
-  if(failed OR NOT found)
+  if(failed)
     message(FATAL_ERROR "cmake/machines.txt links ${LINUX_TRIPLE}'s ${file} from ${package}, "
       "which is not installed: HACKING.md's install line of the leg installs it")
+  endif()
+  if(NOT found)
+    message(FATAL_ERROR "cmake/machines.txt links ${LINUX_TRIPLE}'s ${file} from ${package}, "
+      "which holds no ${file}")
   endif()
   list(APPEND flags -B${CMAKE_MATCH_2}/ -L${CMAKE_MATCH_2})
   if(library STREQUAL "LIBC")

@@ -3,7 +3,8 @@
 # command does, with no options and none of the environment variables
 # that stand in for them, and checks that a newcomer gets what the
 # README promises: static-pie programs, optimised and fortified at
-# level 3, with debug information. Where the machine table puts the
+# level 3, with debug information; and a build that an edit of the
+# machine table configures again. Where the machine table puts the
 # checking printf's first argument goes on to elf.sh.
 #
 # usage: defaults.sh cmake c++-compiler source work-dir readelf objdump fortify
@@ -20,6 +21,8 @@ env -u CMAKE_BUILD_TYPE -u CMAKE_TOOLCHAIN_FILE -u CXXFLAGS -u CPPFLAGS -u LDFLA
 	"$cmake" --build "$build" >>"$work/log" 2>&1 ||
 	{ cat "$work/log"; exit 1; }
 failed=0
+LC_ALL=C ninja -C "$build" -t query build.ninja | grep -qxF "    | $source/cmake/machines.txt" ||
+	{ echo "an edit of cmake/machines.txt would not configure the build again"; failed=1; }
 for program in tarvel plinsk; do
 	"$(dirname "$0")/elf.sh" "$readelf" "$objdump" "$build/$program" \
 		static GNU RelWithDebInfo "$place" || failed=1

@@ -11,7 +11,7 @@
 # fortification level 3; in Debug and RelWithDebInfo builds the
 # executable carries debug information. Where the checking printf's
 # first argument goes comes as the machine table gives it: a register,
-# as %edi, w0 or r0, or the stack.
+# as %edi, w0 or r0, or the stack. Tool output is read in the C locale.
 #
 # usage: elf.sh readelf objdump program static|dynamic GNU|Clang build-type fortify
 set -u
@@ -70,14 +70,29 @@ done
 
 [ "$type" = debug ] && exit $failed
 # glibc's checking printf takes the fortification level less one first:
-# the value put in the first argument's place before each call. On the
-# stack, that is the last value pushed or the one at the stack's top.
-# The forms are objdump's of any processor: an instruction, its
-# operands split at commas, a comment after them (x86's "# ", ARM's "@"
-# and "//"); an immediate written $0x2, #0x2, #2 or 2; a call is any
-# instruction whose one operand is a function other than main, as
-# call, bl and blx give it.
-levels=$("$objdump" -d --no-show-raw-insn --disassemble=main "$program" | awk -v place="$place" '
+# the value put in the first argument's place before each call of it.
+# On the stack, that is the last value pushed or the one at the stack's
+# top. A call is found by the function it reaches, never by its
+# instruction's name or operands: the symbol objdump names as its
+# target, a PLT stub's by the function the stub is for (as name@plt or
+# ppc64's NNNN.plt_call.name), or a register loaded from the GOT slot of
+# a function, as readelf -A lists the slots where the ABI calls so. The
+# symbol tables say which names are functions. Where the machine has
+# delay slots, the instruction after a call runs before it.
+case $machine in
+"MIPS R3000" | Sparc | "Sparc v9" | "Renesas / SuperH SH") delay=1 ;;
+*) delay=0 ;;
+esac
+functions=$(LC_ALL=C "$readelf" -sW "$program" |
+	awk '$4 == "FUNC" || $4 == "IFUNC" { sub(/ \([0-9]+\)$/, ""); name = $NF; sub(/@.*/, "", name); print name }' |
+	LC_ALL=C sort -u)
+# "ACCESS NAME" of each global GOT slot, ACCESS as an operand reads it.
+slots=$(LC_ALL=C "$readelf" -AW "$program" 2>/dev/null |
+	awk '/^ *Global entries:/ { global = 1; next } /^ *$/ { global = 0 }
+		global && $2 ~ /^-?[0-9]+\(/ { print $2, $NF }')
+levels=$({ printf '%s\n' "$functions" | sed 's/^/function /'; printf '%s\n' "$slots" | sed 's/^/slot /';
+	echo disassembly; LC_ALL=C "$objdump" -d --no-show-raw-insn --disassemble=main "$program"; } |
+	awk -v place="$place" -v delay="$delay" '
 	function number(text, digits, n, i) {
 		sub(/^[$#]/, "", text)
 		if (text !~ /^0x/)
@@ -87,34 +102,63 @@ levels=$("$objdump" -d --no-show-raw-insn --disassemble=main "$program" | awk -v
 			n = n * 16 + index(digits, substr(text, i, 1)) - 1
 		return n
 	}
+	# The function a symbol as objdump names it stands for.
+	function function_of(name) {
+		sub(/^[0-9a-f]+\.plt_call\./, "", name)
+		sub(/[+-]0x[0-9a-f]+$/, "", name)
+		sub(/@.*$/, "", name)
+		return name
+	}
+	!reading && $1 == "function" { is_function[$2] = 1; next }
+	!reading && $1 == "slot" { slot[$2] = $3; next }
+	!reading && $1 == "disassembly" { reading = 1; next }
 	!/^ *[0-9a-f]+:\t/ { next }
 	{
 		line = $0
 		sub(/^ *[0-9a-f]+:\t/, "", line)
+		# A comment after the operands: "# " (x86), "@" (ARM), "//".
 		sub(/[ \t]+(#[ \t]|@|\/\/).*$/, "", line)
-		mnemonic = line
-		sub(/[ \t].*$/, "", mnemonic)
 		operands = line
 		sub(/^[^ \t]+[ \t]*/, "", operands)
 		count = split(operands, operand, /, */)
 		immediate = "^[$#]?(0x[0-9a-f]+|[0-9]+)$"
+		# The function this instruction reaches, if any.
+		called = ""
+		if (match(line, /<[^>]*>/)) {
+			name = function_of(substr(line, RSTART + 1, RLENGTH - 2))
+			if (name != "main" && name in is_function)
+				called = name
+		}
+		# A call through a register that holds a function.
+		if (count == 1 && operand[1] in holds)
+			called = holds[operand[1]]
+		# A load from a function'"'"'s GOT slot puts it in its first operand.
+		for (i = 2; i <= count; i++)
+			if (operand[i] in slot)
+				holds[operand[1]] = slot[operand[i]]
 	}
-	count == 1 && operand[1] ~ /^[0-9a-f]+ <[^>]*>$/ && operand[1] !~ /<main[+>]/ {
-		if (operand[1] ~ /<_*printf_chk(@plt)?>$/)
-			print (flag == "" ? "unknown" : flag + 1)
-		flag = ""
-		next
-	}
-	place == "stack" && mnemonic ~ /^push/ && count == 1 && operand[1] ~ immediate { flag = number(operand[1]) }
-	mnemonic !~ /^(mov|li$)/ || count != 2 { next }
-	# The destination is the last operand in AT&T syntax (x86), the first
-	# in the others.
-	{
+	place == "stack" && count == 1 && operand[1] ~ immediate { flag = number(operand[1]) }
+	count == 2 {
+		# The destination is the last operand in AT&T syntax (x86), the
+		# first in the others.
 		target = place == "stack" ? "^(\\(%esp\\)|\\[sp\\])$" : "^" place "$"
 		if (operand[1] ~ target && operand[2] ~ immediate)
 			flag = number(operand[2])
 		else if (operand[2] ~ target && operand[1] ~ immediate)
 			flag = number(operand[1])
+	}
+	# The call whose delay slot this instruction is.
+	pending {
+		print (flag == "" ? "unknown" : flag + 1)
+		flag = pending = ""
+	}
+	# Only the checking printf takes the flag: a function named
+	# otherwise may be a page address, as AArch64'"'"'s adrp gives it.
+	called !~ /^_*printf_chk$/ { next }
+	delay { pending = 1; next }
+	{
+		print (flag == "" ? "unknown" : flag + 1)
+		flag = ""
 	}')
 [ -n "$levels" ] || fail "output calls not fortified"
 for level in $levels; do

@@ -5,14 +5,16 @@
 # end the script with status 1, which a script gives for a check that
 # failed (not 0, nor 2 for a set-up that failed), and with exactly the
 # row's output. A check that failed beside the row's would add its own
-# message, so the status is that check's alone.
+# message, so the status is that check's alone. A row whose change
+# leaves the inputs as they were, or whose output would match lines
+# that no check says, proves nothing and fails.
 #
 # usage: fails.sh table script work-dir args...
 #   table   rows of "script | change | output | reason", split at " | ":
 #           the change, a command run in a copy of the inputs' folder;
 #           the output, all that the script prints, as a pattern of sh's
 #           case, \n standing for a line end
-#   script  the test script, whose name selects the row and the set-up
+#   script  the test script, whose name selects the rows and the set-up
 #           below; what follows is what that set-up takes
 set -u
 # Tools' output is read in the C locale, whatever the caller's.
@@ -111,22 +113,42 @@ refusal.sh)
 	run() { sh "$script" "$cmake" "$cpack" "$source" "$1/run" "$dpkg_query" "$1/fakes" "$version"; }
 	;;
 machine.sh)
-	# usage: machine.sh triple debian libc libgcc static-pie static|dynamic readelf program... -- map...
+	# usage: machine.sh triple archive readme debian libc libgcc static-pie static|dynamic readelf program... -- map...
 	# The row's facts in a file of their own, a fact a line, which a
-	# change edits; the programs and their maps copied.
-	linking=$6 readelf=$7
-	printf 'triple %s\ndebian %s\nlibc %s\nlibgcc %s\nstatic-pie %s\n' "$1" "$2" "$3" "$4" "$5" \
-		>"$inputs/row" || exit 2
-	shift 7
+	# change edits; the README, the programs and their maps copied.
+	linking=$8 readelf=$9
+	printf 'triple %s\narchive %s\ndebian %s\nlibc %s\nlibgcc %s\nstatic-pie %s\n' "$1" "$2" "$4" "$5" \
+		"$6" "$7" >"$inputs/row" && cp "$3" "$inputs/README.md" || exit 2
+	shift 9
 	mkdir "$inputs/programs" "$inputs/maps" || exit 2
 	while [ $# -gt 0 ] && [ "$1" != -- ]; do cp "$1" "$inputs/programs/" || exit 2; shift; done
 	shift
 	cp "$@" "$inputs/maps/" || exit 2
 	fact() { sed -n "s/^$1 //p" "$2/row"; }
+	# A static build's rows too; a change may put fakes of dpkg's tools
+	# in bin.
+	kind=$linking
 	run() {
-		sh "$script" "$(fact triple "$1")" "$(fact debian "$1")" "$(fact libc "$1")" \
+		PATH=$1/bin:$PATH sh "$script" "$(fact triple "$1")" "$(fact archive "$1")" "$1/README.md" \
+			"$(fact debian "$1")" "$(fact libc "$1")" \
 			"$(fact libgcc "$1")" "$(fact static-pie "$1")" "$linking" "$readelf" "$1"/programs/* \
 			-- "$1"/maps/*
+	}
+	;;
+deb.sh)
+	# usage: deb.sh package.deb version architecture expected-dir readelf [emulator...]
+	# The package unpacked, control files and all, which a change edits;
+	# each run packs it again.
+	version=$2 architecture=$3 expected=$4 readelf=$5 deb=${1##*/}
+	dpkg-deb -R "$1" "$inputs/package" 2>/dev/null || exit 2
+	shift 5
+	emulator=$*
+	run() {
+		mkdir -p "$1.packed" && dpkg-deb --root-owner-group -b "$1/package" "$1.packed/$deb" >/dev/null ||
+			exit 2
+		# shellcheck disable=SC2086
+		sh "$script" "$1.packed/$deb" "$version" "$architecture" "$expected" "$1.work" "$readelf" \
+			$emulator
 	}
 	;;
 *) echo "fails.sh has no set-up for $name"; exit 2 ;;
@@ -134,9 +156,16 @@ esac
 
 # Runs the script on a copy of the inputs changed by CHANGE, in the
 # folder DIR; its status is the script's.
+# Each file of folder $1 by its path, and its type and mode.
+modes() { (cd "$1" && find . -printf '%p %M\n' | LC_ALL=C sort); }
+# A change that leaves the inputs as they were, content and modes, is
+# said so, in DIR.same.
 try() {
 	cp -R "$inputs" "$1" && (cd "$1" && eval "$2") >"$1.change" 2>&1 ||
 		{ printf '%s\n' "the change '$2' failed:"; cat "$1.change"; exit 2; }
+	rm -f "$1.same"
+	! diff -r "$inputs" "$1" >/dev/null 2>&1 || [ "$(modes "$inputs")" != "$(modes "$1")" ] ||
+		: >"$1.same"
 	( run "$1" ) </dev/null >"$1.log" 2>&1
 }
 
@@ -157,6 +186,15 @@ said() {
 	done 3<"$1.expected" 4<"$1"
 }
 
+# Whether OUTPUT would take any lines at all: LOG holds as many as it
+# asks for, each one that no check says.
+any() {
+	lines=$(printf '%s\n' "$2" | awk '{ n += gsub(/\\n/, "") + 1 } END { print n }')
+	[ "$(printf '%s\n' "$2" | sed 's/.*\\n//')" != ... ] || lines=$((lines - 1))
+	awk -v n="$lines" 'BEGIN { for (i = 0; i < n; i++) print "@ no check says this @" }' >"$1"
+	said "$1" "$2"
+}
+
 failed=0
 try "$work/unbroken" :
 status=$?
@@ -165,7 +203,9 @@ if [ $status -ne 0 ] || [ -s "$work/unbroken.log" ]; then
 	echo "$name ended with status $status on the unbroken inputs; expected 0, saying nothing"
 	exit 1
 fi
-selected=$(awk -F ' [|] ' -v name="$name" '$1 == name' "$table")
+# The rows of the script, and those of the kind of inputs that the
+# set-up names, as "machine.sh static".
+selected=$(awk -F ' [|] ' -v name="$name" -v kind="${kind:-}" '$1 == name || kind != "" && $1 == name " " kind' "$table")
 [ -n "$selected" ] || { echo "$table has no row for $name"; exit 2; }
 rows=0
 while read -r row; do
@@ -175,6 +215,18 @@ while read -r row; do
 	reason=$(printf '%s\n' "$row" | awk -F ' [|] ' '{ print $4 }')
 	try "$work/$rows" "$change"
 	status=$?
+	# A row proves a failure path only if its change made the inputs
+	# other than the unbroken ones, and its output could not be any.
+	if [ -e "$work/$rows.same" ]; then
+		printf '%s\n' "--- $reason: the change '$change' plants nothing"
+		failed=1
+		continue
+	fi
+	if any "$work/$rows.any" "$output"; then
+		printf '%s\n' "--- $reason: the output '$output' matches any line"
+		failed=1
+		continue
+	fi
 	[ $status -eq 1 ] && said "$work/$rows.log" "$output" && continue
 	printf '%s\n' "--- $reason: $change"
 	cat "$work/$rows.log"

@@ -8,17 +8,24 @@
 # the linked C library's own files, rcrt1.o beside its libc.a; and in a
 # static build, that the glibc linked in is built from the same source
 # version as the machine's own libc6-dev, so that no stale copy of it
-# is bundled.
+# is bundled. The archive's name, where the row gives one, against the
+# tar.gz that README.md's "Get it" table offers; a leg of a Debian
+# package alone gives none, as "-".
 #
-# usage: machine.sh triple debian libc libgcc static-pie(yes|no) static|dynamic
-#                   readelf program... -- map...
+# usage: machine.sh triple archive readme debian libc libgcc static-pie(yes|no)
+#                   static|dynamic readelf program... -- map...
 set -u
 # Tools' output is read in the C locale, whatever the caller's.
 export LC_ALL=C
-triple=$1 debian=$2 libc=$3 libgcc=$4 static_pie=$5 linking=$6 readelf=$7
-shift 7
+triple=$1 archive=$2 readme=$3 debian=$4 libc=$5 libgcc=$6 static_pie=$7 linking=$8 readelf=$9
+shift 9
 failed=0
 fail() { echo "$triple: $*"; failed=1; }
+
+if [ "$archive" != - ]; then
+	grep -qF "| \`tarvel-plinsk-VERSION-$archive.tar.gz\` |" "$readme" ||
+		fail "the table's archive is tarvel-plinsk-VERSION-$archive.tar.gz, which README.md's \"Get it\" table does not offer"
+fi
 
 said=$(dpkg-architecture -t "$triple" -qDEB_HOST_ARCH 2>/dev/null)
 [ "$said" = "$debian" ] || fail "Debian's architecture of the triple is '$said', the table's '$debian'"

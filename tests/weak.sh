@@ -3,8 +3,9 @@
 # weakened on purpose, and checks that the hardening test fails on it,
 # saying what is missing: fortification at level 2 or none at all, the
 # control-flow protection turned off, the stack protector turned off, a
-# stack that can run code, relocations bound lazily. Each weakening
-# option comes after the hardened ones, which it undoes.
+# stack that can run code, relocations bound lazily; and a program that
+# asks for a dynamic loader, checked as a static one must be. Each
+# weakening option comes after the hardened ones, which it undoes.
 #
 # usage: weak.sh c++-compiler readelf objdump source work-dir fortify [control]
 set -u
@@ -14,15 +15,15 @@ compiler=$1 readelf=$2 objdump=$3 source=$4 work=$5 place=$6 control=${7:-}
 rm -rf "$work" && mkdir -p "$work" || exit 2
 failed=0 tried=0
 
-# what is weakened | the options after the hardened ones | what elf.sh must say
-while IFS='|' read -r name weaker said; do
+# what is weakened | the options after the hardened ones | what elf.sh must say | linking
+while IFS='|' read -r name weaker said linking; do
 	[ -n "$control" ] || [ "$name" != control ] || continue
 	program=$work/$name tried=$((tried + 1))
 	# shellcheck disable=SC2086
 	"$compiler" -O2 -g -fPIE -fstack-protector-strong $control -frecord-gcc-switches \
 		-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3 -pie -Wl,-z,relro,-z,now,-z,noexecstack $weaker \
 		-o "$program" "$source" >"$work/$name.log" 2>&1 || { cat "$work/$name.log"; exit 2; }
-	if "$(dirname "$0")/elf.sh" "$readelf" "$objdump" "$program" dynamic GNU Release \
+	if "$(dirname "$0")/elf.sh" "$readelf" "$objdump" "$program" "${linking:-dynamic}" GNU Release \
 		"$place" >"$work/$name.said" 2>&1; then
 		echo "the hardening test passed a program with $name weakened"
 		failed=1
@@ -40,7 +41,8 @@ stack-plain|-fstack-protector|not compiled with -fstack-protector-strong (last: 
 unfortified|-U_FORTIFY_SOURCE|output calls not fortified
 execstack|-Wl,-z,execstack|stack not RW only
 lazy|-Wl,-z,lazy,-z,origin|no BIND_NOW
+loader||asks for a dynamic loader|static
 EOF
 # Every case ran, the control one where the machine has the option.
-[ $tried = $((${control:+1} + 7)) ] || { echo "$tried of the cases ran"; failed=1; }
+[ $tried = $((${control:+1} + 8)) ] || { echo "$tried of the cases ran"; failed=1; }
 exit $failed
