@@ -50,7 +50,7 @@ a package named as its URL encodes it|the provenance names packages by other nam
 a package left out|the provenance's packages are not, each once,|del(.predicate.buildDefinition.resolvedDependencies[] | select(.uri // "" | startswith("pkg:deb/debian/g%2B%2B-12@")))
 a package twice|the provenance's packages are not, each once,|.predicate.buildDefinition.resolvedDependencies += [first(.predicate.buildDefinition.resolvedDependencies[] | select(.uri))]
 a package's digest changed|which apt does not|(first(.predicate.buildDefinition.resolvedDependencies[] | select(.uri)) | .digest.sha256) |= (.[1:] + "0")
-a package without its digest|the provenance names a dependency without its digest|(.predicate.buildDefinition.resolvedDependencies[] | select(.uri)) |= del(.digest)
+the commit without its digest|the provenance names a dependency without its digest|(.predicate.buildDefinition.resolvedDependencies[] | select(.name == "tarvel-plinsk")) |= del(.digest)
 the archives' writer left out|the provenance's packages are not, each once,|del(.predicate.buildDefinition.resolvedDependencies[] | select(.name == "tar"))
 another source package named|the provenance names another source package or builder|.predicate.buildDefinition.externalParameters.source = "tarvel-plinsk-0.tar.gz"
 another builder|the provenance names another source package or builder|.predicate.runDetails.builder.id = "https://tarvel-plinsk.invalid/release"

@@ -311,7 +311,11 @@ endfunction()
 # Appends the Debian package NAME VERSION ARCHITECTURE to the JSON array
 # in the variable TOOLS as a tool that did ROLE, unless it is there.
 function(bom_package_tool tools_var name version architecture role)
-  bom_purl(purl "${name}" "${version}" "${architecture}")
+  # Named by the same package URL as where the bill names it otherwise.
+  find_program(DPKG_QUERY dpkg-query)
+  execute_process(COMMAND ${DPKG_QUERY} -W "-f=\${source:Package} \${source:Version}"
+    "${name}:${architecture}" OUTPUT_VARIABLE source ERROR_QUIET)
+  bom_purl(purl "${name}" "${version}" "${architecture}" SOURCE "${source}")
   string(FIND "${${tools_var}}" "\"${purl}\"" at)
   if(at GREATER_EQUAL 0)
     return()
@@ -534,7 +538,11 @@ function(bill_of_materials package root files control)
     foreach(compiler IN LISTS BOM_COMPILERS)
       string(REPLACE " " ";" compiler "${compiler}")
       bom_package_tool(tools ${compiler} "compiles or links the programs")
-      bom_purl(compiler ${compiler})
+      list(GET compiler 0 compiler_name)
+      list(GET compiler 2 compiler_architecture)
+      execute_process(COMMAND ${DPKG_QUERY} -W "-f=\${source:Package} \${source:Version}"
+        "${compiler_name}:${compiler_architecture}" OUTPUT_VARIABLE source ERROR_QUIET)
+      bom_purl(compiler ${compiler} SOURCE "${source}")
       list(APPEND compilers "${compiler}")
     endforeach()
     foreach(headers IN LISTS BOM_HEADERS)

@@ -241,7 +241,7 @@ check() {
 	fi
 
 	# Needed at run time.
-	needs=""
+	needs="" needed=""
 	case $name in
 	*.deb)
 		arch=$(sed -n 's/^Architecture: //p' "$work/control/control")
@@ -314,8 +314,9 @@ operating-system windows Microsoft excluded" ;; esac
 	[ -s "$work/tools" ] || fail "names no tool"
 	while read -r package tool_version tool_purl sum; do
 		arch=$(printf %s "$tool_purl" | sed -n 's/.*?arch=\([^&]*\).*/\1/p')
-		facts=$(dpkg-query -W -f='${Version}' "$package:$arch" 2>/dev/null || dpkg-query -W -f='${Version}' "$package")
-		[ "$tool_version $tool_purl $sum" = "$facts $(purl "$package" "$facts" "$arch" "") $(deb_sum "$package:$arch" "$facts")" ] ||
+		facts=$(dpkg-query -W -f='${Version}' "$package:$arch")
+		origin=$(dpkg-query -W -f='${source:Package} ${source:Version}' "$package:$arch")
+		[ "$tool_version $tool_purl $sum" = "$facts $(purl "$package" "$facts" "$arch" "$origin") $(deb_sum "$package:$arch" "$facts")" ] ||
 			fail "names the tool $package as $tool_version $tool_purl $sum, where dpkg and apt give $facts $(deb_sum "$package:$arch" "$facts")"
 	done <"$work/tools"
 	owner=$(dpkg-query -S "$(readlink -f "$cmake")" | sed 's/[:,].*//')
@@ -343,8 +344,10 @@ operating-system windows Microsoft excluded" ;; esac
 		same "the packages of the compiler and the programs it runs" "$(printf '%s\n' "$owner" "$owners" | sort -u)" \
 			"$(printf '%s\n' "$packages" | sed 's/:.*//' | sort -u)"
 		same "the compilers" "$(printf '%s\n' "$packages" | LC_ALL=C sort -u | while read -r package; do
-				dpkg-query -W -f='${Package} ${Version} ${Architecture}\n' "$package"
-			done | while read -r package package_version arch; do purl "$package" "$package_version" "$arch" ""; done)" \
+				dpkg-query -W -f='${Package} ${Version} ${Architecture} ${source:Package} ${source:Version}\n' "$package"
+			done | while read -r package package_version arch origin origin_version; do
+				purl "$package" "$package_version" "$arch" "$origin $origin_version"
+			done)" \
 			"$listed" ;;
 	esac
 }
