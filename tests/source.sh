@@ -141,8 +141,8 @@ $(cat "$log")"
 	dates=$(TZ=UTC tar --full-time -tvzf "$build/$name" | awk '{ print $4, $5 }' | sort -u)
 	[ "$dates" = "2001-09-09 01:46:40" ] ||
 		fail "made with SOURCE_DATE_EPOCH=1000000000, $name is dated '$dates', not 2001-09-09 01:46:40"
-	grep -q '"timestamp":"2001-09-09T01:46:40Z"' "$build/$name.cdx.json" ||
-		fail "made with SOURCE_DATE_EPOCH=1000000000, $name.cdx.json is not dated 2001-09-09T01:46:40Z: $(grep -o '"timestamp":"[^"]*"' "$build/$name.cdx.json")"
+	grep -Eq '"timestamp" *: *"2001-09-09T01:46:40Z"' "$build/$name.cdx.json" ||
+		fail "made with SOURCE_DATE_EPOCH=1000000000, $name.cdx.json is not dated 2001-09-09T01:46:40Z: $(grep -Eo '"timestamp" *: *"[^"]*"' "$build/$name.cdx.json")"
 
 	rm "$tree/NEWS"
 	refused "$build" "NEWS missing" "the tree differs from its commit in NEWS"
