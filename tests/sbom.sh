@@ -319,7 +319,7 @@ operating-system windows Microsoft excluded" ;; esac
 		[ "$tool_version $tool_purl $sum" = "$facts $(purl "$package" "$facts" "$arch" "$origin") $(deb_sum "$package:$arch" "$facts")" ] ||
 			fail "names the tool $package as $tool_version $tool_purl $sum, where dpkg and apt give $facts $(deb_sum "$package:$arch" "$facts")"
 	done <"$work/tools"
-	owner=$(dpkg-query -S "$(readlink -f "$cmake")" | sed 's/[:,].*//')
+	owner=$(dpkg-query -S "$(readlink -f "$(command -v "$cmake")")" | sed 's/[:,].*//')
 	grep -q "^$owner " "$work/tools" || fail "names no tool of $owner, whose CMake wrote it"
 
 	# The compilers, with dpkg's versions.
