@@ -380,7 +380,7 @@ fi
 offers=""
 for archive in $made; do
 	notices=$scratch/notices/$archive
-	mkdir -p "$notices" && (cd "$notices" && cmake -E tar xf "$scratch/set/$archive") ||
+	mkdir -p "$notices" && (cd "$notices" && LC_ALL=C.UTF-8 cmake -E tar xf "$scratch/set/$archive") ||
 		fail "cannot unpack $archive"
 	offer=$(find "$notices" -name 'THIRD-PARTY-NOTICES*' -exec cat {} + | tr -d '\r' |
 		sed -n 's/^ *"\(apt-get source glibc=.*\)"\.$/\1/p')

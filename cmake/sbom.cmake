@@ -346,12 +346,17 @@ function(bom_imports out root)
   set(names "")
   foreach(file IN LISTS ARGN)
     if(file MATCHES "\\.exe$")
-      execute_process(COMMAND ${CPACK_BOM_OBJDUMP} -p "${root}/${file}"
+      execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C ${CPACK_BOM_OBJDUMP} -p "${root}/${file}"
         OUTPUT_VARIABLE dump COMMAND_ERROR_IS_FATAL ANY)
       string(REGEX MATCHALL "\n[ \t]*DLL Name: [^\n]+" found "${dump}")
       list(TRANSFORM found REPLACE "^\n[ \t]*DLL Name: " "")
+      # A Windows program imports at least its C runtime: none read means
+      # objdump's output was not read as written.
+      if(NOT found)
+        message(FATAL_ERROR "objdump -p names no DLL that ${file} imports")
+      endif()
     elseif(file MATCHES "(^|/)bin/[^/]+$")
-      execute_process(COMMAND ${CPACK_BOM_READELF} -dW "${root}/${file}"
+      execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C ${CPACK_BOM_READELF} -dW "${root}/${file}"
         OUTPUT_VARIABLE dump COMMAND_ERROR_IS_FATAL ANY)
       string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[[^\n]*\\]" found "${dump}")
       list(TRANSFORM found REPLACE "^.*\\[(.*)\\]$" "\\1")

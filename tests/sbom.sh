@@ -46,6 +46,9 @@
 # usage: sbom.sh check|faults WORK ARCHIVE VERSION SOURCE-DIR COMPILER TOOL CMAKE [MAP...]
 #   TOOL  readelf for ELF programs, objdump for Windows ones
 set -u
+# Tools' output is read untranslated, whatever the caller's locale; in
+# UTF-8, since CMake's tar opens no path with letters beyond ASCII in C.
+export LC_ALL=C.UTF-8
 mode=$1 work=$2 archive=$3 version=$4 source=$5 compiler=$6 tool=$7 cmake=$8
 shift 8
 failed=0
