@@ -177,6 +177,19 @@ function(bom_copyright out name)
   set(${out} "${lines}" PARENT_SCOPE)
 endfunction()
 
+# A new component in VAR for the Debian library PACKAGE of ARCHITECTURE,
+# from Debian. Its reference is no encoded package URL, which some
+# readers of the graph refuse.
+function(bom_debian_library var package architecture)
+  set(component "{}")
+  bom_put(component library type)
+  bom_put(component "deb:${package}:${architecture}" bom-ref)
+  string(JSON component SET "${component}" supplier "{}")
+  bom_put(component Debian supplier name)
+  bom_put(component "${package}" name)
+  set(${var} "${component}" PARENT_SCOPE)
+endfunction()
+
 # A Debian package as a component: PACKAGE VERSION ARCHITECTURE, built
 # from SOURCE and, for a cross package, from what its Built-Using field
 # names as well (BUILT_USING, a list; each "name version"), under
@@ -186,14 +199,7 @@ endfunction()
 # by the source package that the notices' "apt-get source" fetches.
 function(bom_debian out package version architecture source built_using licences link)
   bom_purl(purl "${package}" "${version}" "${architecture}" SOURCE "${source}")
-  set(component "{}")
-  bom_put(component library type)
-  # A reference that is no encoded package URL, which some readers of
-  # the graph refuse.
-  bom_put(component "deb:${package}:${architecture}" bom-ref)
-  string(JSON component SET "${component}" supplier "{}")
-  bom_put(component Debian supplier name)
-  bom_put(component "${package}" name)
+  bom_debian_library(component "${package}" "${architecture}")
   bom_put(component "${version}" version)
   bom_deb_sha256(sum "${package}:${architecture}" "${version}")
   if(sum STREQUAL "")
@@ -404,12 +410,7 @@ function(bom_depends control)
       refuse("${PACKAGE}" "no licence is known for ${name}, built from ${source}, which the package depends on")
     endif()
     bom_purl(purl "${name}" "" "${architecture}" SOURCE "${source} -")
-    set(component "{}")
-    bom_put(component library type)
-    bom_put(component "deb:${name}:${architecture}" bom-ref)
-    string(JSON component SET "${component}" supplier "{}")
-    bom_put(component Debian supplier name)
-    bom_put(component "${name}" name)
+    bom_debian_library(component "${name}" "${architecture}")
     bom_put(component excluded scope)
     bom_put(component "what the package's Depends field allows: ${need}" description)
     string(JSON component SET "${component}" licenses "[{\"expression\":\"LGPL-2.1-or-later\"}]")
