@@ -14,8 +14,15 @@ step() { printf '\n=== %s\n' "$*"; }
 checked() { printf '%s\n' "${1:-a check}" >>"$scratch/checked"; }
 # Runs step_$1, which must have checked something, and says how much.
 run_step() {
+	local before written
 	: >"$scratch/checked"
+	# Whatever the step runs writes nothing in the checkout but build/ and
+	# dist/, not even what .gitignore hides.
+	before=$(git status --porcelain --ignored | LC_ALL=C sort)
 	"step_$1"
+	written=$(LC_ALL=C comm -13 <(printf '%s\n' "$before") <(git status --porcelain --ignored | LC_ALL=C sort) |
+		grep -vxE '!! (build|dist)/' || :)
+	[ -z "$written" ] || fail "step $1 wrote in the checkout: $written"
 	[ -s "$scratch/checked" ] || fail "step $1 checked nothing"
 	echo "=== $1: checked $(wc -l <"$scratch/checked")"
 }

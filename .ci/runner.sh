@@ -219,10 +219,26 @@ EOF
 		cp "$scratch/compared/same/"* "$scratch/compared/other/"
 	done
 
-	# A step that checks nothing fails; one that checks passes, saying so.
-	(scratch=$scratch/stepped && mkdir "$scratch" && step_nothing() { :; } && run_step nothing) \
-		>"$log" 2>&1 && fail "a step that checked nothing passed"
+	# CI's steps run in its own environment, not in what its caller had:
+	# this machine's or a contributor's settings reach none of them.
+	local name status
+	for name in LANG LC_ALL LC_CTYPE LC_MESSAGES PYTHONDONTWRITEBYTECODE PYTHONUNBUFFERED CXXFLAGS; do
+		[ -z "${!name+set}" ] || fail "the caller's $name reached the steps"
+	done
+	checked "the steps' environment"
+	# A step that checks nothing fails, even after one that checked; one
+	# that checks passes, saying so.
+	(scratch=$scratch/stepped && mkdir "$scratch" && step_one() { checked; } && step_nothing() { :; } &&
+		run_step one && run_step nothing) >"$log" 2>&1 && fail "a step that checked nothing passed"
 	grep -qxF "FAILED: step nothing checked nothing" "$log" || fail "a step that checked nothing: $(cat "$log")"
+	# A step that writes in the checkout, even what git ignores, fails.
+	status=0
+	(scratch=$scratch/stepped && step_writes() { checked; mkdir tests/__pycache__ && touch tests/__pycache__/x; } &&
+		run_step writes) >"$log" 2>&1 || status=$?
+	rm -rf tests/__pycache__
+	[ $status != 0 ] || fail "a step that wrote in the checkout passed"
+	grep -qxF "FAILED: step writes wrote in the checkout: ?? tests/__pycache__/" "$log" ||
+		fail "a step that wrote in the checkout: $(cat "$log")"
 	(scratch=$scratch/stepped && step_one() { checked; } && run_step one) >"$log" 2>&1 ||
 		fail "a step that checked passed not: $(cat "$log")"
 	grep -qxF "=== one: checked 1" "$log" || fail "a step that checked once: $(cat "$log")"
@@ -272,7 +288,7 @@ EOF
 		status=0
 		(eval "$guard") >"$log" 2>&1 || status=$?
 		# The folder that mktemp made and named goes, whatever the guard did.
-		folder=$(grep -x "/tmp/tarvel-plinsk\.$checkout_mark\.[A-Za-z0-9]\{6\}" "$log") && rm -r "$folder"
+		folder=$(grep -Ex "/tmp/tarvel-plinsk(-release)?\.$checkout_mark\.[A-Za-z0-9]{6}" "$log") && rm -r "$folder"
 		[ $status != 0 ] || fail "$guard passed"
 		grep -qF "$said" "$log" || fail "$guard did not say '$said': $(cat "$log")"
 	done <<EOF
@@ -280,6 +296,7 @@ left_empty "$scratch/guarded" "a step"|FAILED: a step left in $scratch/guarded: 
 failed_status 0 "a release interrupted"|FAILED: a release interrupted ended with status 0
 no_tmux_left "$scratch/tmux-guarded"|FAILED: console tests left their tmux servers:
 keeps_no_folder mktemp -d /tmp/tarvel-plinsk.$checkout_mark.XXXXXX|FAILED: mktemp -d /tmp/tarvel-plinsk.$checkout_mark.XXXXXX left in /tmp:
+keeps_no_folder mktemp -d /tmp/tarvel-plinsk-release.$checkout_mark.XXXXXX|FAILED: mktemp -d /tmp/tarvel-plinsk-release.$checkout_mark.XXXXXX left in /tmp:
 EOF
 	tmux -S "$scratch/tmux-guarded.socket" kill-server 2>/dev/null || :
 }
