@@ -53,7 +53,9 @@ esac
 while [ $# -gt 0 ] && [ "$1" != -- ]; do
 	program=$1
 	shift
-	header=$("$readelf" -hW "$program") || exit 2
+	# What readelf warns of beyond the header, which a header made for
+	# another class or byte order misplaces, is not what is checked here.
+	header=$("$readelf" -hW "$program" 2>/dev/null) || exit 2
 	field() { printf '%s\n' "$header" | sed -n "s/^ *$1: *//p"; }
 	[ "$(field Class)" = "ELF$bits" ] || fail "${program##*/} is $(field Class), $debian is ELF$bits"
 	case $(field Data) in
