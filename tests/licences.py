@@ -45,7 +45,10 @@ def licences(bom):
 
 def check(path):
     with open(path, encoding="utf-8") as file:
-        bom = json.load(file)
+        return check_bom(json.load(file))
+
+
+def check_bom(bom):
     problems = []
     for name, choice in licences(bom):
         if "expression" in choice:
@@ -72,6 +75,10 @@ def reference_fault(name):
     or None."""
     if not re.fullmatch(r"LicenseRef-[A-Za-z0-9.-]+", name):
         return "is no LicenseRef- of letters, digits, dots and dashes"
+    # A licence that SPDX has an identifier of is named by it.
+    known = {key.lower() for key in licensing.known_symbols}
+    if name[len("LicenseRef-"):].lower() in known:
+        return f"names {name[len('LicenseRef-'):]!r}, which SPDX has an identifier of"
     # A key of the bill's own, which no list of SPDX's knows.
     try:
         licensing.parse(name, validate=False)
@@ -88,13 +95,18 @@ refused = [
     "MIT-like",  # no SPDX identifier
     "LGPL-2.1-or-later AND",  # not an expression
     "GPL-3.0-or-later WITH LGPL-2.1-or-later",  # WITH a licence, not an exception
+    "MIT AND GCC-exception-3.1",  # an exception standing alone
 ]
 # Names of licences SPDX has no identifier of, that it must refuse.
 refused_names = [
     "Keith-Marshall",  # no LicenseRef-
     "LicenseRef-Keith Marshall",  # a space
     "LicenseRef-public_domain",  # an underscore
+    "LicenseRef-ZPL-2.1",  # a licence that SPDX has an identifier of
 ]
+# A licence of the bill's own, named as SPDX asks, without its text.
+untold = {"metadata": {"component": {"name": "untold", "licenses": [
+    {"license": {"name": "LicenseRef-Lucent"}}]}}}
 failed = False
 for expression in refused:
     if fault(expression) is None:
@@ -104,6 +116,9 @@ for name in refused_names:
     if reference_fault(name) is None:
         print(f"the check takes the licence name {name!r}")
         failed = True
+if not check_bom(untold):
+    print("the check takes a LicenseRef- without its text")
+    failed = True
 found = 0
 for path in sys.argv[1:]:
     for problem in check(path):
