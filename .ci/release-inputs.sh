@@ -46,6 +46,12 @@ XZ_OPT -0
 TZ EST5
 NODE_OPTIONS --require=/nonexistent.js
 npm_config_cache /nonexistent
+PYTHONPATH /nonexistent
+WINEDLLOVERRIDES msvcrt=d
+QEMU_LD_PREFIX /nonexistent
+DPKG_ADMINDIR /nonexistent
+PKG_CONFIG_PATH /nonexistent
+NINJA_STATUS [caller]
 LANG ja_JP.UTF-8
 LC_CTYPE tr_TR.UTF-8
 LC_MESSAGES fr_FR.UTF-8
