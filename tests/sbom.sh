@@ -324,6 +324,16 @@ operating-system windows Microsoft excluded" ;; esac
 	done <"$work/tools"
 	owner=$(dpkg-query -S "$(readlink -f "$(command -v "$cmake")")" | sed 's/[:,].*//')
 	grep -q "^$owner " "$work/tools" || fail "names no tool of $owner, whose CMake wrote it"
+	# What wrote the archive, and what built the programs in it.
+	case ${archive##*/} in
+	*-Source.tar.gz) writers="tar gzip" ;;
+	*.tar.gz) writers="tar gzip ninja-build" ;;
+	*.zip) writers="zip ninja-build" ;;
+	*) writers=ninja-build ;;
+	esac
+	for owner in $writers; do
+		grep -q "^$owner " "$work/tools" || fail "names no tool of $owner, which made the archive or its programs"
+	done
 
 	# The compilers, with dpkg's versions.
 	listed=$(jq -r '.metadata.component.properties[] | select(.name == "tarvel-plinsk:compiler").value' "$bom")
@@ -439,6 +449,7 @@ no supplier|the archive's identity and makers|del(.metadata.supplier)
 a tool's version changed|names the tool|(.metadata.tools.components[0].version) |= (. + "x")
 a tool's hash changed|names the tool|(.metadata.tools.components[0].hashes[0].content) |= (.[1:] + "0")
 no tools|names no tool|.metadata.tools.components |= map(select(.purl | not))
+no build tool|names no tool of ninja-build|.metadata.tools.components |= map(select(.name != "ninja-build"))
 a run-time need at the build machine's version|needed at run time|(.. | objects | select(.scope? == "excluded" and .type? == "library") | .version) = "2.36"
 a run-time need as part of the archive|needed at run time|(.. | objects | select(.scope? == "excluded" and .type? == "library")) |= del(.scope)
 a DLL of another supplier|needed at run time|(.. | objects | select(.type? == "library" and (.name? // "" | endswith(".dll"))) | .supplier.name) = "Wine"
