@@ -105,8 +105,8 @@ step_next-release() {
 	# cannot be asked and one whose tag, annotated, names this commit; as
 	# the upstream of a branch that tracks a local one; as the
 	# one remote, not named origin, of a detached HEAD; as origin's push
-	# URL alone; by a URL that the caller's global git configuration
-	# rewrites; over ssh, with the key in the caller's agent (a stand-in
+	# URL alone, or its second fetch URL; by a URL that the caller's
+	# global git configuration rewrites; over ssh, with the key in the caller's agent (a stand-in
 	# for ssh serves the repository here to a caller whose SSH_AUTH_SOCK
 	# is set). Each is refused before anything is made, naming the remote
 	# and its URL; where no remote can be asked, git's own message says
@@ -142,6 +142,9 @@ step_next-release() {
 	git -C "$next" remote set-url --push origin "$remote"
 	release_refused "$next" "$(released_on "origin ($remote)")"
 	git -C "$next" config --unset remote.origin.pushurl
+	git -C "$next" remote set-url --add origin "$remote"
+	release_refused "$next" "$(released_on "origin ($remote)")"
+	git -C "$next" remote set-url --delete origin "$remote"
 	git -C "$next" remote set-url origin mirror://next
 	printf '[url "%s"]\n\tinsteadOf = mirror://next\n' "$remote" >"$scratch/gitconfig"
 	(export GIT_CONFIG_GLOBAL=$scratch/gitconfig && release_refused "$next" "$(released_on "origin ($remote)")")
