@@ -274,6 +274,14 @@ EOF
 		-- where.sh "$scratch/where.txt" >"$log" 2>&1 || fail "a case in a short folder: $(cat "$log")"
 	grep -qx "/tmp/tarvel-plinsk\.$checkout_mark\.[a-z0-9]\{12\}" "$scratch/where.txt" ||
 		fail "a case ran in $(cat "$scratch/where.txt"), which keeps_no_folder does not look for"
+	# So is the folder of a console test's terminal server, which tmux
+	# names to what runs in it.
+	: >"$scratch/screen"
+	sh tests/console.sh "$scratch/console" "$scratch/screen" 0 - \
+		sh -c 'printf %s "${TMUX%%,*}" >"$0"' "$scratch/tmux.txt" >"$log" 2>&1 ||
+		fail "a console test of an empty screen: $(cat "$log")"
+	grep -qx "/tmp/tarvel-plinsk\.$checkout_mark\.[A-Za-z0-9]\{6\}/tmux" "$scratch/tmux.txt" ||
+		fail "a console test's server ran in $(cat "$scratch/tmux.txt"), which keeps_no_folder does not look for"
 	# Nor is a folder of another checkout's run this run's.
 	status=0
 	(keeps_no_folder mktemp -d /tmp/tarvel-plinsk-release.000000000000.XXXXXX) >"$log" 2>&1 || status=$?
