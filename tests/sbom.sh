@@ -109,10 +109,13 @@ debian_facts() {
 		sources=${fields#*|}
 		built_using=${sources#*|}
 		sources=${sources%%|*}
-		# Each source that the Built-Using field names, in its order.
+		# Each source that the Built-Using field names, in its order, with
+		# its package URL as a source package's.
 		built=$(printf '%s\n' "$built_using" | tr ',' '\n' |
-			sed -n 's/^ *\([^ ]*\) (= \([^)]*\))$/ and \1 \2 (Built-Using)/p' | tr -d '\n')
-		echo "$1 $2 $(purl "$1" "$2" "$3" "$sources") $(deb_sum "$1:$3" "$2") Debian [$(copyright_of "$1")] from $sources (source package)$built"
+			sed -n 's/^ *\([^ ]*\) (= \([^)]*\))$/\1 \2/p' | while read -r used used_version; do
+				printf ' and %s %s %s (Built-Using)' "$used" "$used_version" "$(purl "$used" "$used_version" source "")"
+			done)
+		echo "$1 $2 $(purl "$1" "$2" "$3" "$sources") $(deb_sum "$1:$3" "$2") Debian [$(copyright_of "$1")] from $sources $(purl "${sources%% *}" "${sources#* }" source "") (source package)$built"
 	done
 }
 # The name-based UUID (version 5, SHA-1) of the name $1 in RFC 4122's
@@ -129,7 +132,7 @@ serial_of() { echo "urn:uuid:$(uuid5 "tarvel-plinsk:$(tail -n +3 "$1" | sha256su
 listed_libraries() {
 	jq -r --arg linked "$1" '.. | objects | select(.type? == "library" and has("bom-ref"))
 		| select(any(.properties[]?; .name == "tarvel-plinsk:linked" and .value == $linked))
-		| "\(.name) \(.version) \(.purl) \([.hashes[]? | select(.alg == "SHA-256").content] | join(",")) \(.supplier.name) [\(.copyright // "" | split("\n") | join("|"))] from \([.pedigree.ancestors[]? | "\(.name) \(.version) (\([.properties[]? | select(.name == "tarvel-plinsk:relation").value] | join(",")))"] | join(" and "))"' "$bom"
+		| "\(.name) \(.version) \(.purl) \([.hashes[]? | select(.alg == "SHA-256").content] | join(",")) \(.supplier.name) [\(.copyright // "" | split("\n") | join("|"))] from \([.pedigree.ancestors[]? | "\(.name) \(.version) \(.purl) (\([.properties[]? | select(.name == "tarvel-plinsk:relation").value] | join(",")))"] | join(" and "))"' "$bom"
 }
 # The licence that Debian's copyright file $1 gives the library it is
 # of, as an SPDX expression, read as the notices' tests read it: the
@@ -426,6 +429,7 @@ a run-time need too many|needed at run time|.components += [{"type": "library", 
 a library's version changed|the packages linked in statically|(.components[] | select(.type == "library") | .version) |= (. + "x")
 a library's package URL with + as it is|the packages linked in statically|(.components[] | select(.type == "library" and .purl) | .purl) |= sub("%2B"; "+")
 a library's source changed|the packages linked in statically|(.components[] | select(.type == "library") | .pedigree.ancestors[]?.version) |= (. + "x")
+a source package's URL without its version|the packages linked in statically|(.components[] | select(.type == "library") | .pedigree.ancestors[]?.purl) |= sub("@[^?]*"; "")
 a compiler's version changed|the compilers|(.metadata.component.properties[] | select(.name == "tarvel-plinsk:compiler") | .value) |= (. + "x")
 a stale .sha256|its .sha256 does not hold|.
 the C library's licence made -only|the libraries' licences|(.components[] | select(.licenses[0].expression? == "LGPL-2.1-or-later" and .scope != "excluded") | .licenses[0].expression) = "LGPL-2.1-only"
