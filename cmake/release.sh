@@ -69,6 +69,15 @@ if [ "${RELEASE_ENVIRONMENT:-}" != "$$" ]; then
 fi
 mapfile -d '' -t caller < <(base64 -d <<<"$RELEASE_CALLER")
 unset RELEASE_ENVIRONMENT RELEASE_CALLER
+# CPack's archives and wine open no path beyond ASCII in a locale of
+# another character set, as plain C is: names are read as UTF-8 then.
+if [ "$(locale charmap 2>/dev/null)" != UTF-8 ]; then
+	if [ -n "${LC_ALL:-}" ]; then
+		export LC_ALL=C.UTF-8
+	else
+		export LC_CTYPE=C.UTF-8
+	fi
+fi
 # Wine needs more file descriptors than some logins allow by default.
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || :
 # Runs the command after any NAME=VALUE given with the caller's
