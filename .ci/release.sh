@@ -16,7 +16,7 @@ step_release() {
 	# Each leg's tests read its own archive's bill of materials against
 	# its link maps; the source package's is read here, with the rest.
 	quiet tests/sbom.sh check "$scratch/source-sbom" "$PWD/dist/tarvel-plinsk-$version-Source.tar.gz" \
-		"$version" "$PWD" c++ readelf cmake
+		"$version" "$PWD" c++ readelf cmake -
 	quiet node tests/cyclonedx.js "$(npm_config_cache=$scratch/npm npm root -g --logs-max=0)" dist/tarvel-plinsk-"$version"-Source.tar.gz.cdx.json
 	quiet /usr/bin/python3 tests/licences.py dist/*.cdx.json
 	records_hold dist

@@ -13,7 +13,9 @@
 #     with its real SHA-256, and nothing else;
 #   - it names its makers: the project as supplier and manufacturer,
 #     the build as its phase, and as tools the Debian packages of the
-#     CMake that ran it and of the build's tools, each at dpkg's
+#     CMake that ran it, of the archivers and of the build tool that
+#     built the programs (ninja or make, as the generator has it), each
+#     at dpkg's
 #     version with its .deb's SHA-256 as apt's lists give it;
 #   - the packages linked in statically are exactly the owners, as
 #     dpkg -S gives them, of the objects that the link maps show, each
@@ -43,14 +45,15 @@
 # With "faults", the same check is run on copies of the bill of
 # materials with one fault planted at a time, and must fail on each.
 #
-# usage: sbom.sh check|faults WORK ARCHIVE VERSION SOURCE-DIR COMPILER TOOL CMAKE [MAP...]
-#   TOOL  readelf for ELF programs, objdump for Windows ones
+# usage: sbom.sh check|faults WORK ARCHIVE VERSION SOURCE-DIR COMPILER TOOL CMAKE BUILDER [MAP...]
+#   TOOL     readelf for ELF programs, objdump for Windows ones
+#   BUILDER  the program that built them; - for the source package
 set -u
 # Tools' output is read untranslated, whatever the caller's locale; in
 # UTF-8, since CMake's tar opens no path with letters beyond ASCII in C.
 export LC_ALL=C.UTF-8
-mode=$1 work=$2 archive=$3 version=$4 source=$5 compiler=$6 tool=$7 cmake=$8
-shift 8
+mode=$1 work=$2 archive=$3 version=$4 source=$5 compiler=$6 tool=$7 cmake=$8 builder=$9
+shift 9
 failed=0
 fail() { echo "${bom##*/}: $*"; failed=1; }
 
@@ -328,11 +331,15 @@ operating-system windows Microsoft excluded" ;; esac
 	owner=$(dpkg-query -S "$(readlink -f "$(command -v "$cmake")")" | sed 's/[:,].*//')
 	grep -q "^$owner " "$work/tools" || fail "names no tool of $owner, whose CMake wrote it"
 	# What wrote the archive, and what built the programs in it.
+	case $builder in
+	-) builder_owner="" ;;
+	*) builder_owner=$(dpkg-query -S "$(readlink -f "$(command -v "$builder")")" | sed 's/[:,].*//') ;;
+	esac
 	case ${archive##*/} in
 	*-Source.tar.gz) writers="tar gzip" ;;
-	*.tar.gz) writers="tar gzip ninja-build" ;;
-	*.zip) writers="zip ninja-build" ;;
-	*) writers=ninja-build ;;
+	*.tar.gz) writers="tar gzip $builder_owner" ;;
+	*.zip) writers="zip $builder_owner" ;;
+	*) writers=$builder_owner ;;
 	esac
 	for owner in $writers; do
 		grep -q "^$owner " "$work/tools" || fail "names no tool of $owner, which made the archive or its programs"
@@ -453,7 +460,7 @@ no supplier|the archive's identity and makers|del(.metadata.supplier)
 a tool's version changed|names the tool|(.metadata.tools.components[0].version) |= (. + "x")
 a tool's hash changed|names the tool|(.metadata.tools.components[0].hashes[0].content) |= (.[1:] + "0")
 no tools|names no tool|.metadata.tools.components |= map(select(.purl | not))
-no build tool|names no tool of ninja-build|.metadata.tools.components |= map(select(.name != "ninja-build"))
+no build tool|which made the archive or its programs|.metadata.tools.components |= map(select(any(.properties[]?; .value == "builds the programs") | not))
 a run-time need at the build machine's version|needed at run time|(.. | objects | select(.scope? == "excluded" and .type? == "library") | .version) = "2.36"
 a run-time need as part of the archive|needed at run time|(.. | objects | select(.scope? == "excluded" and .type? == "library")) |= del(.scope)
 a DLL of another supplier|needed at run time|(.. | objects | select(.type? == "library" and (.name? // "" | endswith(".dll"))) | .supplier.name) = "Wine"
