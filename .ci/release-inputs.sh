@@ -1,4 +1,4 @@
-# release-inputs: the release takes nothing of its caller on trust: not the environment, core.autocrlf, a tag of the commit already, an earlier dist/, a relative TMPDIR or one in the checkout, what a killed release left, a user without a passwd entry, a second release beside it, or a commit made or a tracked file edited during it; needs: the release in dist/
+# release-inputs: the release takes nothing of its caller on trust: not the environment, core.autocrlf, a tag of the commit already, an earlier dist/, a relative TMPDIR or one in the checkout, what a killed release left, a user without a passwd entry, a low limit of open files, French, a second release beside it, or a commit made or a tracked file edited during it; needs: the release in dist/
 
 step_release-inputs() {
 	step "the release, whatever its caller brings"
@@ -101,8 +101,10 @@ EOF
 	compare_packages "$clone/dist" dist
 
 	# Every variable set empty: some legs are enough, the source package
-	# and what records a time among them.
-	(cd "$clone" && env "${empty[@]}" cmake/release.sh --leg windows --leg deb) >"$log" 2>&1 || {
+	# and what records a time among them. Under a login's low limit of
+	# open files, which the release raises for wine, and wholly in
+	# French, whose objdump and readelf name their fields otherwise.
+	(cd "$clone" && ulimit -Sn 256 && env "${empty[@]}" LC_ALL=fr_FR.UTF-8 cmake/release.sh --leg windows --leg deb) >"$log" 2>&1 || {
 		cat "$log"
 		fail "the release with every variable empty was not made"
 	}
