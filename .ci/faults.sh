@@ -1,4 +1,4 @@
-# faults: the test scripts' failure paths (the tests labelled checks) on every release leg, and each fault of tests/faults.txt, planted in a copy of the tree, failing the test its row names; needs: every release leg's workflow
+# faults: the test scripts' failure paths (the tests labelled checks) on every release leg, every fault of tests/sbom.sh planted in some leg's bill, and each fault of tests/faults.txt, planted in a copy of the tree, failing the test its row names; needs: every release leg's workflow
 
 # Each row is tried in the default build or the Windows one, where all
 # but the Debian package's tests are; the rows that neither tried, in
@@ -11,6 +11,20 @@ step_faults() {
 	for preset in "${legs[@]}"; do
 		quiet ctest --test-dir "build/$preset" -L '^checks$' --output-on-failure --no-tests=error
 	done
+	# A fault of the bills' check that no leg's bill could hold is one
+	# that nothing keeps caught.
+	if [ ${#legs[@]} = ${#all_legs[@]} ]; then
+		for preset in "${legs[@]}"; do
+			[ -f "build/$preset/tests/work/package.sbom.fails/unplanted" ] ||
+				fail "$preset: tests/sbom.sh's faults were not tried"
+		done
+		unplanted=$(for preset in "${legs[@]}"; do
+			LC_ALL=C sort -u "build/$preset/tests/work/package.sbom.fails/unplanted"
+		done | LC_ALL=C sort | uniq -c | awk -v legs=${#legs[@]} '$1 == legs { sub(/^ *[0-9]+ /, ""); print }')
+		[ -z "$unplanted" ] || fail "faults of tests/sbom.sh that no release leg's bill holds:
+$unplanted"
+		checked
+	fi
 
 	step "the faults once planted, each caught again"
 	for preset in default windows deb; do

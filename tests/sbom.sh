@@ -384,12 +384,15 @@ fi
 # that plants it; each fault must be all that fails, so the bill as made
 # must pass first. A planted copy is written as the bill is, its two
 # first lines and then the rest on one line, with the serial number of
-# what it says, but where the fault is the serial number.
+# what it says, but where the fault is the serial number. A fault of
+# what this bill does not hold is named in WORK/unplanted; CI fails a
+# fault that no release leg's bill holds.
 (work=$work/check && mkdir -p "$work" && { check "$@"; exit $failed; }) >"$work/made.log" 2>&1 ||
 	{ echo "the check fails on ${bom##*/} as it was made:"; cat "$work/made.log"; exit 2; }
 planted=$work/planted
 mkdir -p "$planted" || exit 2
 cp "$archive" "$archive.sha256" "$planted/" || exit 2
+: >"$work/unplanted" || exit 2
 whole=0
 while IFS='|' read -r fault said program; do
 	jq "$program" "$bom" >"$work/planted.json" || exit 2
@@ -403,7 +406,10 @@ while IFS='|' read -r fault said program; do
 	fi
 	# A fault of what this archive has not, as a library of the source.
 	jq -S . "$bom" >"$work/original" && jq -S . "$work/planted.json" >"$work/changed" || exit 2
-	[ "$fault" = "a stale .sha256" ] || ! cmp -s "$work/original" "$work/changed" || continue
+	if [ "$fault" != "a stale .sha256" ] && cmp -s "$work/original" "$work/changed"; then
+		printf '%s\n' "$fault" >>"$work/unplanted"
+		continue
+	fi
 	(cd "$planted" && sha256sum "$name.cdx.json" >"$name.cdx.json.sha256")
 	case $fault in "a stale .sha256") echo " " >>"$planted/$name.cdx.json" ;; esac
 	rm -rf "$work/check" && mkdir "$work/check" || exit 2
