@@ -39,8 +39,8 @@ quiet() {
 	fi
 }
 
-# The rows of tests/faults.txt-like table $1 that every log after it,
-# of tests/faults.sh, says it did not try: each as the row itself.
+# The rows of tests/faults.txt-like table $1 that no log after it, of
+# tests/faults.sh, says it tried: each as the row itself.
 untried_rows() {
 	local table=$1 row test reason log tried
 	shift
@@ -49,7 +49,7 @@ untried_rows() {
 		test=${row%% | *} reason=${row#* | *| } reason=${reason%% | *}
 		tried=false
 		for log do
-			grep -qxF -- "$test: not in this build, so not tried: $reason" "$log" || tried=true
+			! grep -qxF -- "$test: tried: $reason" "$log" || tried=true
 		done
 		$tried || printf '%s\n' "$row"
 	done <"$table"

@@ -244,12 +244,15 @@ EOF
 	grep -qxF "=== one: checked 1" "$log" || fail "a step that checked once: $(cat "$log")"
 	# The rows of the faults table that no build tried, each said.
 	printf '%s\n' '# test | file | reason | expression' 'a | f | tried in one | s/x/y/' \
-		'b | f | tried in none | s/x/y/' >"$scratch/untried.txt"
+		'b | f | tried in none | s/x/y/' 'c | f | disabled | s/x/y/' >"$scratch/untried.txt"
 	printf '%s\n' 'a: not in this build, so not tried: tried in one' \
-		'b: not in this build, so not tried: tried in none' >"$scratch/untried-1.log"
-	printf '%s\n' 'b: not in this build, so not tried: tried in none' >"$scratch/untried-2.log"
+		'b: not in this build, so not tried: tried in none' 'c: disabled in this build, so not tried: disabled' \
+		>"$scratch/untried-1.log"
+	printf '%s\n' 'a: tried: tried in one' 'b: not in this build, so not tried: tried in none' \
+		'c: disabled in this build, so not tried: disabled' >"$scratch/untried-2.log"
 	[ "$(untried_rows "$scratch/untried.txt" "$scratch/untried-1.log" "$scratch/untried-2.log")" = \
-		'b | f | tried in none | s/x/y/' ] || fail "untried_rows said: $(untried_rows "$scratch/untried.txt" \
+		'b | f | tried in none | s/x/y/
+c | f | disabled | s/x/y/' ] || fail "untried_rows said: $(untried_rows "$scratch/untried.txt" \
 		"$scratch/untried-1.log" "$scratch/untried-2.log")"
 
 	step "CI's guards, on what each must fail"

@@ -4,7 +4,9 @@
 # as CTest would run it but on the copy: it must end with status 1, a
 # check that failed. A fault that changes nothing, or a test that ends
 # otherwise, fails; a row whose test this build has not, or has
-# disabled, is passed over, and a build that runs no row fails.
+# disabled, is passed over, and a build that runs no row fails. Each
+# row run is said, "TEST: tried: REASON", so that CI can tell the rows
+# that no build ran.
 #
 # usage: faults.sh table cmake ctest source-dir build-dir tests-work-dir work-dir
 #   tests-work-dir  where each test has a work folder of its name
@@ -94,6 +96,7 @@ while read -r row; do
 $(sed 1d "$here/command")
 END
 	ran=$((ran + 1))
+	echo "$test: tried: $reason"
 	(cd "$here" && "$@") </dev/null >"$here/log" 2>&1
 	status=$?
 	if [ $status -ne 1 ]; then
