@@ -118,6 +118,8 @@ levels=$({ printf '%s\n' "$functions" | sed 's/^/function /'; printf '%s\n' "$sl
 		sub(/^ *[0-9a-f]+:\t/, "", line)
 		# A comment after the operands: "# " (x86), "@" (ARM), "//".
 		sub(/[ \t]+(#[ \t]|@|\/\/).*$/, "", line)
+		mnemonic = line
+		sub(/[ \t].*$/, "", mnemonic)
 		operands = line
 		sub(/^[^ \t]+[ \t]*/, "", operands)
 		count = split(operands, operand, /, */)
@@ -137,8 +139,11 @@ levels=$({ printf '%s\n' "$functions" | sed 's/^/function /'; printf '%s\n' "$sl
 			if (operand[i] in slot)
 				holds[operand[1]] = slot[operand[i]]
 	}
-	place == "stack" && count == 1 && operand[1] ~ immediate { flag = number(operand[1]) }
-	count == 2 {
+	# The flag is what a move of an immediate puts there (mov, MIPS and
+	# Power li, s390 lhi and lghi), or a push; a compare or a test writes
+	# nothing.
+	place == "stack" && mnemonic ~ /^push/ && count == 1 && operand[1] ~ immediate { flag = number(operand[1]) }
+	mnemonic ~ /^(mov|li$|lg?hi$)/ && count == 2 {
 		# The destination is the last operand in AT&T syntax (x86), the
 		# first in the others.
 		target = place == "stack" ? "^(\\(%esp\\)|\\[sp\\])$" : "^" place "$"
@@ -152,8 +157,17 @@ levels=$({ printf '%s\n' "$functions" | sed 's/^/function /'; printf '%s\n' "$sl
 		print (flag == "" ? "unknown" : flag + 1)
 		flag = pending = ""
 	}
-	# Only the checking printf takes the flag: a function named
-	# otherwise may be a page address, as AArch64'"'"'s adrp gives it.
+	clearing { flag = clearing = "" }
+	# A call of another function, its one operand the function, may
+	# change the register or the stack after its delay slot. A function
+	# among two operands may be a page address, as AArch64'"'"'s adrp gives
+	# it.
+	called != "" && called !~ /^_*printf_chk$/ && count == 1 {
+		if (delay)
+			clearing = 1
+		else
+			flag = ""
+	}
 	called !~ /^_*printf_chk$/ { next }
 	delay { pending = 1; next }
 	{

@@ -151,6 +151,18 @@ deb.sh)
 			$emulator
 	}
 	;;
+elf.sh)
+	# usage: elf.sh readelf objdump program static|dynamic GNU|Clang build-type fortify
+	# The program copied; a change may put a disassembler of its own in
+	# bin/objdump, run in place of the build's, which is $objdump.
+	readelf=$1 objdump=$2 linking=$4 compiler=$5 type=$6 place=$7
+	cp "$3" "$inputs/program" || exit 2
+	run() {
+		disassembler=$objdump
+		[ ! -e "$1/bin/objdump" ] || disassembler=$1/bin/objdump
+		sh "$script" "$readelf" "$disassembler" "$1/program" "$linking" "$compiler" "$type" "$place"
+	}
+	;;
 *) echo "fails.sh has no set-up for $name"; exit 2 ;;
 esac
 
