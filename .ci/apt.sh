@@ -4,8 +4,7 @@ step_apt() {
 	step "Debian package, installed and purged by apt"
 	local debs program file
 	if ! $install; then
-		echo "left out, for --no-install"
-		checked "left out, for --no-install"
+		left_out_step "for --no-install"
 		return
 	fi
 	need_built deb

@@ -5,16 +5,16 @@ step_build-types() {
 	local type
 	need_packages
 	for type in Debug Release MinSizeRel relwithdebinfo; do
-		quiet cmake -S . -B "$scratch/type-$type" -G Ninja -DCMAKE_BUILD_TYPE="$type"
-		quiet cmake --build "$scratch/type-$type"
+		prepare cmake -S . -B "$scratch/type-$type" -G Ninja -DCMAKE_BUILD_TYPE="$type"
+		prepare cmake --build "$scratch/type-$type"
 		quiet ctest --test-dir "$scratch/type-$type" -LE '^checks$' --output-on-failure --no-tests=error
 	done
-	quiet cmake -S . -B "$scratch/multi" -G "Ninja Multi-Config" -DCMAKE_BUILD_TYPE=Release
+	prepare cmake -S . -B "$scratch/multi" -G "Ninja Multi-Config" -DCMAKE_BUILD_TYPE=Release
 	for type in Debug Release RelWithDebInfo; do
-		quiet cmake --build "$scratch/multi" --config "$type"
+		prepare cmake --build "$scratch/multi" --config "$type"
 		quiet ctest --test-dir "$scratch/multi" -C "$type" -LE '^checks$' --output-on-failure --no-tests=error
 	done
-	quiet cmake -S . -B "$scratch/make" -G "Unix Makefiles"
-	quiet cmake --build "$scratch/make" -j
+	prepare cmake -S . -B "$scratch/make" -G "Unix Makefiles"
+	prepare cmake --build "$scratch/make" -j
 	quiet ctest --test-dir "$scratch/make" -LE '^checks$' --output-on-failure --no-tests=error
 }

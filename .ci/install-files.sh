@@ -6,11 +6,11 @@ step_install-files() {
 	# command's build install the same files.
 	local quick=$scratch/quick into build file program
 	need_built default
-	quiet cmake -S . -B "$quick" -G Ninja
-	quiet cmake --build "$quick"
+	prepare cmake -S . -B "$quick" -G Ninja
+	prepare cmake --build "$quick"
 	for build in "$quick" build/default; do
 		into=$scratch/installed-${build##*/}
-		quiet cmake --install "$build" --prefix "$into" --strip
+		prepare cmake --install "$build" --prefix "$into" --strip
 		for file in bin/tarvel bin/plinsk share/man/man1/tarvel.1 share/man/man1/plinsk.1 \
 			share/doc/tarvel-plinsk/README.md share/doc/tarvel-plinsk/LICENSE \
 			share/doc/tarvel-plinsk/THIRD-PARTY-NOTICES; do
@@ -22,6 +22,7 @@ step_install-files() {
 				fail "$program installed from $build is not stripped"
 			fi
 		done
+		checked
 	done
 	# The benchmark installs the programs of the build it measures, but
 	# leaves the list of what the user installed from it, which the
@@ -30,4 +31,5 @@ step_install-files() {
 	quiet bench/run.sh build/default
 	cmp build/default/install_manifest.txt "$scratch/manifest" ||
 		fail "bench/run.sh changed build/default/install_manifest.txt"
+	checked
 }

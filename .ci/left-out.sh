@@ -31,7 +31,7 @@ set_tests_properties(tarvel.stdout.close-fails PROPERTIES DISABLED TRUE LABELS "
 set_tests_properties(fails.console PROPERTIES DISABLED TRUE LABELS "posix-shell;checks;tmux")
 EOF
 	# The helper that every step uses, itself.
-	quiet cmake -S "$scratch/disabled" -B "$scratch/disabled/build" -G Ninja
+	prepare cmake -S "$scratch/disabled" -B "$scratch/disabled/build" -G Ninja
 	if (left_out "$scratch/disabled/build") >"$scratch/left-out.log" 2>&1; then
 		fail "a build whose tests need a missing tmux and strace left out nothing"
 	fi
@@ -49,7 +49,7 @@ EOF
 	for said in 'windows TMUX tarvel.console did not run: it needs posix-shell, tmux' \
 		'linux-arm64 STRACE tarvel.stdout.close-fails did not run: it needs posix-shell, strace'; do
 		read -r preset tool said <<<"$said"
-		quiet cmake --preset "$preset" -B "$scratch/no-$tool-$preset" "-D$tool=OFF"
+		prepare cmake --preset "$preset" -B "$scratch/no-$tool-$preset" "-D$tool=OFF"
 		if cmake "-DBUILD=$scratch/no-$tool-$preset" -P tests/left-out.cmake >"$log" 2>&1; then
 			fail "$preset without $tool left out nothing"
 		fi

@@ -12,10 +12,15 @@ step() { printf '\n=== %s\n' "$*"; }
 # Notes a check made, a line in a file, so that a subshell's count too:
 # .ci/run fails a step that checked nothing, as one that returns at once.
 checked() { printf '%s\n' "${1:-a check}" >>"$scratch/checked"; }
-# Runs step_$1, which must have checked something, and says how much.
+# Says that the step leaves out what it checks, and why: a step that
+# says so has checked nothing, and passes.
+left_out_step() { printf '%s\n' "$1" >"$scratch/left-out-step"; }
+# Runs step_$1, which must have checked something, or said that it left
+# it out, and says which.
 run_step() {
 	local before written
 	: >"$scratch/checked"
+	rm -f "$scratch/left-out-step"
 	# Whatever the step runs writes nothing in the checkout but build/ and
 	# dist/, not even what .gitignore hides.
 	before=$(git status --porcelain --ignored | LC_ALL=C sort)
@@ -23,20 +28,26 @@ run_step() {
 	written=$(LC_ALL=C comm -13 <(printf '%s\n' "$before") <(git status --porcelain --ignored | LC_ALL=C sort) |
 		grep -vxE '!! (build|dist)/' || :)
 	[ -z "$written" ] || fail "step $1 wrote in the checkout: $written"
+	if [ -e "$scratch/left-out-step" ]; then
+		[ ! -s "$scratch/checked" ] || fail "step $1 checked, and said it left its checks out"
+		echo "=== $1: left out, $(cat "$scratch/left-out-step")"
+		return
+	fi
 	[ -s "$scratch/checked" ] || fail "step $1 checked nothing"
 	echo "=== $1: checked $(wc -l <"$scratch/checked")"
 }
 fail() { echo "FAILED: $*"; exit 1; }
-# Runs a command quietly; its log shows when it fails, and each test
-# run's summary line either way.
+# Runs a set-up quietly, a build or an install, which checks nothing;
+# its log shows when it fails.
+prepare() {
+	"$@" >"$log" 2>&1 || { cat "$log"; fail "$*"; }
+}
+# Runs a check quietly, as prepare does; each test run's summary line
+# shows either way.
 quiet() {
-	if "$@" >"$log" 2>&1; then
-		checked "$*"
-		grep -h '^[0-9]*% tests passed' "$log" || :
-	else
-		cat "$log"
-		fail "$*"
-	fi
+	prepare "$@"
+	checked "$*"
+	grep -h '^[0-9]*% tests passed' "$log" || :
 }
 
 # The rows of tests/faults.txt-like table $1 that no log after it, of
@@ -436,6 +447,7 @@ $(diff <(echo "$held") <(echo "$named") || :)"
 compare() {
 	sha256sum "$1" "$2" | sed "s|$scratch/||"
 	cmp "$1" "$2" || fail "$1 and $2 differ"
+	checked
 }
 # Every package and checksum of directory $1 against its namesake in
 # $2, another directory; finding none to compare is a failure.

@@ -12,10 +12,10 @@ step_reproducible() {
 	second=$(unpacked_source)
 	built() {
 		local tree=$1 directory=$2 preset=$3
-		quiet cmake -S "$tree" --preset "$preset" -B "$directory"
-		quiet cmake --build "$directory"
-		quiet cmake --install "$directory" --prefix "$directory-installed" --strip
-		(cd "$directory" && quiet cpack)
+		prepare cmake -S "$tree" --preset "$preset" -B "$directory"
+		prepare cmake --build "$directory"
+		prepare cmake --install "$directory" --prefix "$directory-installed" --strip
+		(cd "$directory" && prepare cpack)
 	}
 	for leg in "${legs[@]}"; do
 		(cd "$one" && TZ=UTC built "$one" "$one/b-$leg" "$leg")

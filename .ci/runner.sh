@@ -4,8 +4,8 @@ step_runner() {
 	# The guard of terminal servers is tried on one; this step runs
 	# before the documents' lines install it.
 	if ! command -v tmux >/dev/null && $install; then
-		quiet apt-get update
-		quiet apt-get install -y tmux
+		prepare apt-get update
+		prepare apt-get install -y tmux
 	fi
 	command -v tmux >/dev/null || fail "the runner step needs tmux, which is not installed"
 	step "the documents' runner, on documents made to fail"
@@ -242,6 +242,18 @@ EOF
 	(scratch=$scratch/stepped && step_one() { checked; } && run_step one) >"$log" 2>&1 ||
 		fail "a step that checked passed not: $(cat "$log")"
 	grep -qxF "=== one: checked 1" "$log" || fail "a step that checked once: $(cat "$log")"
+	# A set-up is no check; a step that says it leaves its checks out
+	# passes, saying so, unless it checked.
+	(scratch=$scratch/stepped && step_set_up() { prepare true; } && run_step set_up) >"$log" 2>&1 &&
+		fail "a step that only set up passed"
+	grep -qxF "FAILED: step set_up checked nothing" "$log" || fail "a step that only set up: $(cat "$log")"
+	(scratch=$scratch/stepped && step_away() { left_out_step "for a reason"; } && run_step away) >"$log" 2>&1 ||
+		fail "a step that left its checks out failed: $(cat "$log")"
+	grep -qxF "=== away: left out, for a reason" "$log" || fail "a step that left its checks out: $(cat "$log")"
+	(scratch=$scratch/stepped && step_both() { checked; left_out_step "for a reason"; } && run_step both) \
+		>"$log" 2>&1 && fail "a step that checked and left its checks out passed"
+	grep -qxF "FAILED: step both checked, and said it left its checks out" "$log" ||
+		fail "a step that checked and left its checks out: $(cat "$log")"
 	# The rows of the faults table that no build tried, each said.
 	printf '%s\n' '# test | file | reason | expression' 'a | f | tried in one | s/x/y/' \
 		'b | f | tried in none | s/x/y/' 'c | f | disabled | s/x/y/' >"$scratch/untried.txt"
