@@ -11,6 +11,9 @@
 #          program, and runs none in a folder, whose path is longer than
 #          259 characters; or - for none
 set -u
+# The screen is read as tmux draws it in UTF-8, whatever the caller's
+# locale.
+export LC_ALL=C.UTF-8
 work=$1 expected=$2 status=$3 short=$4
 shift 4
 
