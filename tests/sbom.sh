@@ -73,8 +73,10 @@ $(diff "$work/expected" "$work/listed")"
 }
 # The purl format's percent-encoding of a name, version or qualifier.
 encode() { printf %s "$1" | sed 's/%/%25/g; s/+/%2B/g; s/:/%3A/g; s/@/%40/g; s/?/%3F/g; s/&/%26/g; s/=/%3D/g; s|/|%2F|g'; }
-# The distribution as os-release names it.
-distro=$(. /etc/os-release && echo "$ID-$VERSION_ID") || exit 2
+# The distribution as os-release names it, where the system keeps it.
+release=/etc/os-release
+[ -e "$release" ] || release=/usr/lib/os-release
+distro=$(. "$release" && echo "$ID-$VERSION_ID") || exit 2
 # A package URL of Debian's, written here from the purl format's rule:
 # NAME VERSION (or none) ARCH and the source package "SOURCE VERSION",
 # named where it differs, with its version where that differs too.
@@ -310,7 +312,7 @@ check() {
 	# packages come from, which the archive does not hold.
 	case $name in
 	*-Source.tar.gz) os="" ;;
-	*) os="operating-system $(. /etc/os-release && echo "$ID $VERSION_ID") Debian excluded" ;;
+	*) os="operating-system $(. "$release" && echo "$ID $VERSION_ID") Debian excluded" ;;
 	esac
 	case $needed in *.dll*) os="$os
 operating-system windows Microsoft excluded" ;; esac
