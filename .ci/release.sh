@@ -18,7 +18,7 @@ step_release() {
 	quiet tests/sbom.sh check "$scratch/source-sbom" "$PWD/dist/tarvel-plinsk-$version-Source.tar.gz" \
 		"$version" "$PWD" c++ readelf cmake -
 	quiet node tests/cyclonedx.js "$(npm_config_cache=$scratch/npm npm root -g --logs-max=0)" dist/tarvel-plinsk-"$version"-Source.tar.gz.cdx.json
-	quiet /usr/bin/python3 tests/licences.py dist/*.cdx.json
+	quiet /usr/bin/python3 -B tests/licences.py dist/*.cdx.json
 	records_hold dist
 	# The check itself, on copies of dist/ with one fault planted in each.
 	while IFS='|' read -r fault said program; do
