@@ -18,14 +18,15 @@ left_out_step() { printf '%s\n' "$1" >"$scratch/left-out-step"; }
 # Runs step_$1, which must have checked something, or said that it left
 # it out, and says which.
 run_step() {
-	local before written
+	local before after written
 	: >"$scratch/checked"
 	rm -f "$scratch/left-out-step"
 	# Whatever the step runs writes nothing in the checkout but build/ and
 	# dist/, not even what .gitignore hides.
-	before=$(git status --porcelain --ignored | LC_ALL=C sort)
+	before=$(git status --porcelain --ignored) || fail "git status failed before step $1"
 	"step_$1"
-	written=$(LC_ALL=C comm -13 <(printf '%s\n' "$before") <(git status --porcelain --ignored | LC_ALL=C sort) |
+	after=$(git status --porcelain --ignored) || fail "git status failed after step $1"
+	written=$(LC_ALL=C comm -13 <(printf '%s\n' "$before" | LC_ALL=C sort) <(printf '%s\n' "$after" | LC_ALL=C sort) |
 		grep -vxE '!! (build|dist)/' || :)
 	[ -z "$written" ] || fail "step $1 wrote in the checkout: $written"
 	if [ -e "$scratch/left-out-step" ]; then
@@ -158,7 +159,7 @@ man() { echo "left out, for --no-install: man $*"; }
 # What a line left out would have installed must be there already: what
 # is not is named before any command that needs it runs.
 installed() {
-	local word name version root absent=""
+	local word name version version_there root absent=""
 	case "$1 ${2:-}" in
 	"apt-get install")
 		shift 2
@@ -174,7 +175,9 @@ installed() {
 		root=$(npm_config_cache=$npm_cache npm root -g --logs-max=0) || absent=" npm"
 		for word do
 			case $word in -*) continue ;; ?*@*) name=${word%@*} version=${word##*@} ;; *) name=$word version="" ;; esac
-			[ -z "$version" ] || [ "$(jq -r .version "$root/$name/package.json" 2>/dev/null)" = "$version" ] ||
+			# A module of any version is there where its package.json is.
+			version_there=$(jq -r .version "$root/$name/package.json" 2>/dev/null) || version_there=""
+			[ -n "$version_there" ] && { [ -z "$version" ] || [ "$version_there" = "$version" ]; } ||
 				absent="$absent $word"
 		done
 		;;
