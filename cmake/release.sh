@@ -302,7 +302,7 @@ step source.package "$packaged" cpack --config "$scratch/source/CPackSourceConfi
 # The release set as the README's table names it.
 # The provenance record is the release's own, no leg's.
 table=$(sed -n '/^## Get it$/,/^## /s/^| `\([^`]*\)` |.*$/\1/p' README.md | sed "s/VERSION/$version/g" |
-	grep -v '\.intoto\.json$' | sort)
+	grep -v '\.intoto\.json$' | LC_ALL=C sort)
 [ -n "$table" ] || fail "README.md's \"Get it\" table names no files"
 
 # The archives in directory $1, one a line, besides their checksum files.
@@ -379,7 +379,7 @@ built=$(find build -mindepth 2 -maxdepth 2 -name CMakeCache.txt -newer "$scratch
 [ -z "$built" ] || fail "the checkout has builds made while the release ran: $(paste -sd ' ' <<<"$built")"
 
 if [ -z "$only" ]; then
-	missing=$(comm -23 <(printf '%s\n' "$table") <(printf '%s\n' "$made" | sort))
+	missing=$(LC_ALL=C comm -23 <(printf '%s\n' "$table") <(printf '%s\n' "$made" | LC_ALL=C sort))
 	[ -z "$missing" ] ||
 		fail "no leg made what the README's \"Get it\" table names: $(printf '%s\n' "$missing" | paste -sd ' ')"
 fi
