@@ -166,12 +166,11 @@ elf.sh)
 *) echo "fails.sh has no set-up for $name"; exit 2 ;;
 esac
 
-# Runs the script on a copy of the inputs changed by CHANGE, in the
-# folder DIR; its status is the script's.
 # Each file of folder $1 by its path, and its type and mode.
 modes() { (cd "$1" && find . -printf '%p %M\n' | LC_ALL=C sort); }
-# A change that leaves the inputs as they were, content and modes, is
-# said so, in DIR.same.
+# Runs the script on a copy of the inputs changed by CHANGE, in the
+# folder DIR; its status is the script's. A change that leaves the
+# inputs as they were, content and modes, is said so, in DIR.same.
 try() {
 	cp -R "$inputs" "$1" && (cd "$1" && eval "$2") >"$1.change" 2>&1 ||
 		{ printf '%s\n' "the change '$2' failed:"; cat "$1.change"; exit 2; }

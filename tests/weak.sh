@@ -16,8 +16,21 @@ rm -rf "$work" && mkdir -p "$work" || exit 2
 failed=0 tried=0
 
 # what is weakened | the options after the hardened ones | what elf.sh must say | linking
+cases=$(cat <<EOF
+fortify|-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2|a printf fortified at level 2, not 3
+control|${control%%=*}=none|not compiled with $control (last: ${control%%=*}=none)
+stack|-fno-stack-protector|not compiled with -fstack-protector-strong (last: -fno-stack-protector)
+stack-explicit|-fstack-protector-explicit|not compiled with -fstack-protector-strong (last: -fstack-protector-explicit)
+stack-plain|-fstack-protector|not compiled with -fstack-protector-strong (last: -fstack-protector)
+unfortified|-U_FORTIFY_SOURCE|output calls not fortified
+execstack|-Wl,-z,execstack|stack not RW only
+lazy|-Wl,-z,lazy,-z,origin|no BIND_NOW
+loader||asks for a dynamic loader|static
+EOF
+)
+# The control case is the machine's that has the option alone.
+[ -n "$control" ] || cases=$(printf '%s\n' "$cases" | grep -v '^control|')
 while IFS='|' read -r name weaker said linking; do
-	[ -n "$control" ] || [ "$name" != control ] || continue
 	program=$work/$name tried=$((tried + 1))
 	# shellcheck disable=SC2086
 	"$compiler" -O2 -g -fPIE -fstack-protector-strong $control -frecord-gcc-switches \
@@ -33,16 +46,8 @@ while IFS='|' read -r name weaker said linking; do
 		failed=1
 	fi
 done <<EOF
-fortify|-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2|a printf fortified at level 2, not 3
-control|${control%%=*}=none|not compiled with $control (last: ${control%%=*}=none)
-stack|-fno-stack-protector|not compiled with -fstack-protector-strong (last: -fno-stack-protector)
-stack-explicit|-fstack-protector-explicit|not compiled with -fstack-protector-strong (last: -fstack-protector-explicit)
-stack-plain|-fstack-protector|not compiled with -fstack-protector-strong (last: -fstack-protector)
-unfortified|-U_FORTIFY_SOURCE|output calls not fortified
-execstack|-Wl,-z,execstack|stack not RW only
-lazy|-Wl,-z,lazy,-z,origin|no BIND_NOW
-loader||asks for a dynamic loader|static
+$cases
 EOF
-# Every case ran, the control one where the machine has the option.
-[ $tried = $((${control:+1} + 8)) ] || { echo "$tried of the cases ran"; failed=1; }
+# Every case ran: a loop that ends early has not tried the rest.
+[ "$tried" = "$(printf '%s\n' "$cases" | grep -c .)" ] || { echo "$tried of the cases ran"; failed=1; }
 exit $failed
