@@ -1,4 +1,4 @@
-# windows-repeated: the Windows tests run a second time, leaving no terminal server and no folder in /tmp, nor do the default leg's console tests, and a wine server that goes by itself; needs: every release leg's workflow
+# windows-repeated: the Windows tests run a second time, leaving no terminal server and no folder in /tmp, nor do the default leg's console tests, a wine server that goes by itself, and wine's start naming too low a limit of open files; needs: every release leg's workflow
 
 step_windows-repeated() {
 	step "Windows tests repeated"
@@ -32,5 +32,14 @@ step_windows-repeated() {
 			sleep 0.5
 		done
 		echo "the wine server of $preset went by itself within $((tries / 2)) s"
+		# Under too low a limit of open files, wine's start names it
+		# instead of failing as wine does, in a library not loaded.
+		if (ulimit -Sn 256 && exec ctest --test-dir "build/$preset" -R '^wine\.start$' --output-on-failure) \
+			>"$log" 2>&1; then
+			fail "wine.start passed under ulimit -n 256"
+		fi
+		grep -qxF "wine needs 1024 file descriptors, and ulimit -n allows 256; raise it (ulimit -n $(ulimit -Hn) is the most it may be)" \
+			"$log" || fail "wine.start under ulimit -n 256: $(cat "$log")"
+		checked "wine.start's limit"
 	done
 }
