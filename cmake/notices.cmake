@@ -444,7 +444,9 @@ function(bill_of_materials_facts file)
     endforeach()
     list(REMOVE_DUPLICATES compilers)
     # The packages whose headers the programs' sources include, as the
-    # compiler finds them with the build's flags, asked of dpkg at once.
+    # compiler finds them with the toolchain's flags (CMAKE_CXX_FLAGS),
+    # which choose the headers' folders, asked of dpkg at once; the
+    # targets' own options pick among headers of the same packages.
     set(own "")
     if(compilers)
       list(GET compilers 0 first)

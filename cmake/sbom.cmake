@@ -3,8 +3,10 @@
 # CycloneDX 1.6 JSON: the archive itself, every file it holds with its
 # SHA-256, the Debian packages whose code the programs hold (from the
 # facts the notices were written from, which the configure left in
-# CPACK_BOM_FACTS) or need at run time, what Windows supplies, the
-# compilers and the commit. Nothing in it depends on who makes it or
+# CPACK_BOM_FACTS) or need at run time, each with its .deb's SHA-256 and
+# copyright lines, the distribution and what Windows supplies as
+# operating systems, the graph of what depends on what, the tools that
+# made it with the compilers, and the commit. Nothing in it depends on who makes it or
 # where: the time is SOURCE_DATE_EPOCH, the serial number a UUID made of
 # the rest, and every list has a fixed order. Where a fact is missing,
 # the package is refused.
