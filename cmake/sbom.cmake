@@ -18,8 +18,9 @@ function(bom_string out value)
   string(REPLACE "\n" "\\n" value "${value}")
   string(REPLACE "\t" "\\t" value "${value}")
   string(REPLACE "\r" "\\r" value "${value}")
-  # Nor do CMake's lists, which the parts are put together with, keep a
-  # semicolon or an unmatched bracket whole.
+  # A semicolon or an unmatched bracket could split the value as a list
+  # on its way, as an argument, into string(JSON), which writes them
+  # back as they were.
   string(REPLACE ";" "\\u003b" value "${value}")
   string(REPLACE "[" "\\u005b" value "${value}")
   string(REPLACE "]" "\\u005d" value "${value}")
