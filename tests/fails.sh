@@ -157,6 +157,11 @@ elf.sh)
 	# bin/objdump, run in place of the build's, which is $objdump.
 	readelf=$1 objdump=$2 linking=$4 compiler=$5 type=$6 place=$7
 	cp "$3" "$inputs/program" || exit 2
+	# Where main calls the checking printf by its symbol, the function
+	# its one operand, the rows of kind "direct" are tried too.
+	kind=""
+	! "$objdump" -d --no-show-raw-insn --disassemble=main "$3" |
+		grep -Eq '^ *[0-9a-f]+:	[^ 	]+[ 	]+[0-9a-f]+ <[^>]*printf_chk[^>]*>$' || kind=direct
 	run() {
 		disassembler=$objdump
 		[ ! -e "$1/bin/objdump" ] || disassembler=$1/bin/objdump
