@@ -18,7 +18,7 @@ left_out_step() { printf '%s\n' "$1" >"$scratch/left-out-step"; }
 # Runs step_$1, which must have checked something, or said that it left
 # it out, and says which.
 run_step() {
-	local before after written
+	local before after written started=$SECONDS
 	: >"$scratch/checked"
 	rm -f "$scratch/left-out-step"
 	# Whatever the step runs writes nothing in the checkout but build/ and
@@ -29,6 +29,8 @@ run_step() {
 	written=$(LC_ALL=C comm -13 <(printf '%s\n' "$before" | LC_ALL=C sort) <(printf '%s\n' "$after" | LC_ALL=C sort) |
 		grep -vxE '!! (build|dist)/' || :)
 	[ -z "$written" ] || fail "step $1 wrote in the checkout: $written"
+	# How long each step takes, which the run's limit of time is kept by.
+	echo "=== $1: took $((SECONDS - started)) s"
 	if [ -e "$scratch/left-out-step" ]; then
 		[ ! -s "$scratch/checked" ] || fail "step $1 checked, and said it left its checks out"
 		echo "=== $1: left out, $(cat "$scratch/left-out-step")"
