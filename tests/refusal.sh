@@ -31,11 +31,13 @@ package() {
 made() { find "$packages" -name '*.tar.gz' -o -name '*.sha256'; }
 
 # The real dpkg-query packages, so that what is left before each refusal
-# is an archive and its checksum.
+# is an archive and its checksum: a copy of what it made, put back
+# before each.
 package "$dpkg_query" || { cat "$work/cpack.log"; exit 2; }
 [ -f "$packages/tarvel-plinsk-$version-Linux.tar.gz" ] &&
 	[ -f "$packages/tarvel-plinsk-$version-Linux.tar.gz.sha256" ] ||
 	{ echo "a packaging with dpkg-query made: $(made)"; exit 2; }
+cp -R "$packages" "$work/made" || exit 2
 
 missing="the notices of the code linked into the programs are missing"
 absent=/usr/share/doc/tarvel-plinsk-absent/copyright
@@ -52,7 +54,7 @@ while IFS='|' read -r query reason; do
 	*) fail "$case: CPack does not say \"$missing: ... $reason\":"; cat "$work/cpack.log" ;;
 	esac
 	[ -z "$(made)" ] || fail "$case: CPack left $(made)"
-	package "$dpkg_query" >/dev/null || { cat "$work/cpack.log"; exit 2; }
+	rm -rf "$packages" && cp -R "$work/made" "$packages" || exit 2
 done <<END
 |no dpkg-query to find the package of
 $tests/dpkg-query-none|no Debian package holds
