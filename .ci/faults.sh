@@ -8,8 +8,10 @@ step_faults() {
 	step "the test scripts' failure paths, which the test presets leave out"
 	local preset builds=() logs=() table=tests/faults.txt untried
 	need_built "${legs[@]}"
+	# Side by side, as many as the machine has processors: each works in
+	# a folder of its own, and the slowest takes a minute or two.
 	for preset in "${legs[@]}"; do
-		quiet ctest --test-dir "build/$preset" -L '^checks$' --output-on-failure --no-tests=error
+		quiet ctest --test-dir "build/$preset" -L '^checks$' -j "$(nproc)" --output-on-failure --no-tests=error
 	done
 	# A fault of the bills' check that no leg's bill could hold is one
 	# that nothing keeps caught.
