@@ -388,8 +388,12 @@ fi
 # first lines and then the rest on one line, with the serial number of
 # what it says, but where the fault is the serial number. A fault of
 # what this bill does not hold is named in WORK/unplanted; CI fails a
-# fault that no release leg's bill holds.
-(work=$work/check && mkdir -p "$work" && { check "$@"; exit $failed; }) >"$work/made.log" 2>&1 ||
+# fault that no release leg's bill holds. Each bill is read by this
+# script's own check, run as the test runs it, so that its status is
+# what the test's would be.
+mkdir -p "$work/check" &&
+	sh "$0" check "$work/check" "$archive" "$version" "$source" "$compiler" "$tool" "$cmake" "$builder" "$@" \
+	>"$work/made.log" 2>&1 ||
 	{ echo "the check fails on ${bom##*/} as it was made:"; cat "$work/made.log"; exit 2; }
 planted=$work/planted
 mkdir -p "$planted" || exit 2
@@ -415,8 +419,8 @@ while IFS='|' read -r fault said program; do
 	(cd "$planted" && sha256sum "$name.cdx.json" >"$name.cdx.json.sha256")
 	case $fault in "a stale .sha256") echo " " >>"$planted/$name.cdx.json" ;; esac
 	rm -rf "$work/check" && mkdir "$work/check" || exit 2
-	if (bom=$planted/$name.cdx.json archive=$planted/$name work=$work/check
-		check "$@"; exit $failed) >"$work/fault.log" 2>&1; then
+	if sh "$0" check "$work/check" "$planted/$name" "$version" "$source" "$compiler" "$tool" "$cmake" \
+		"$builder" "$@" >"$work/fault.log" 2>&1; then
 		echo "the check passes with $fault"
 		whole=1
 	elif ! grep -q . "$work/fault.log"; then
