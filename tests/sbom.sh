@@ -320,16 +320,19 @@ operating-system windows Microsoft excluded" ;; esac
 		"$(jq -r '.components[] | select(.type != "library") | if .type == "file" then "file" else "\(.type) \(.name)\(if .version then " \(.version)" else "" end) \(.supplier.name) \(.scope)" end' "$bom")"
 
 	# The tools, each a Debian package at dpkg's version with apt's
-	# SHA-256 of its .deb; CMake's among them.
-	jq -r '.metadata.tools.components[] | select(.purl) | "\(.name) \(.version) \(.purl) \(.hashes[0].content)"' "$bom" >"$work/tools"
+	# SHA-256 of its .deb; CMake's among them; and the project's own
+	# writer of the bill, at the archive's version.
+	jq -r '.metadata.tools.components[] | select(.purl) | "\(.name) \(.version) \(.purl) \([.hashes[] | "\(.alg):\(.content)"] | join(","))"' "$bom" >"$work/tools"
 	[ -s "$work/tools" ] || fail "names no tool"
 	while read -r package tool_version tool_purl sum; do
 		arch=$(printf %s "$tool_purl" | sed -n 's/.*?arch=\([^&]*\).*/\1/p')
 		facts=$(dpkg-query -W -f='${Version}' "$package:$arch")
 		origin=$(dpkg-query -W -f='${source:Package} ${source:Version}' "$package:$arch")
-		[ "$tool_version $tool_purl $sum" = "$facts $(purl "$package" "$facts" "$arch" "$origin") $(deb_sum "$package:$arch" "$facts")" ] ||
-			fail "names the tool $package as $tool_version $tool_purl $sum, where dpkg and apt give $facts $(deb_sum "$package:$arch" "$facts")"
+		[ "$tool_version $tool_purl $sum" = "$facts $(purl "$package" "$facts" "$arch" "$origin") SHA-256:$(deb_sum "$package:$arch" "$facts")" ] ||
+			fail "names the tool $package as $tool_version $tool_purl $sum, where dpkg and apt give $facts SHA-256:$(deb_sum "$package:$arch" "$facts")"
 	done <"$work/tools"
+	same "the tools of the project's own" "tarvel-plinsk cmake/sbom.cmake $version tarvel-plinsk project writes the bill of materials" \
+		"$(jq -r '.metadata.tools.components[] | select(.purl | not) | "\(.name) \(.version) \(.supplier.name) \([.properties[]? | select(.name == "tarvel-plinsk:role").value] | join(","))"' "$bom")"
 	owner=$(dpkg-query -S "$(readlink -f "$(command -v "$cmake")")" | sed 's/[:,].*//')
 	grep -q "^$owner " "$work/tools" || fail "names no tool of $owner, whose CMake wrote it"
 	# What wrote the archive, and what built the programs in it.
@@ -346,6 +349,8 @@ operating-system windows Microsoft excluded" ;; esac
 	for owner in $writers; do
 		grep -q "^$owner " "$work/tools" || fail "names no tool of $owner, which made the archive or its programs"
 	done
+	same "the tool that built the programs" "$builder_owner" \
+		"$(jq -r '.metadata.tools.components[] | select(any(.properties[]?; .name == "tarvel-plinsk:role" and .value == "builds the programs")) | .name' "$bom")"
 
 	# The compilers, with dpkg's versions.
 	listed=$(jq -r '.metadata.component.properties[] | select(.name == "tarvel-plinsk:compiler").value' "$bom")
@@ -473,6 +478,11 @@ a tool's version changed|names the tool|(.metadata.tools.components[0].version) 
 a tool's hash changed|names the tool|(.metadata.tools.components[0].hashes[0].content) |= (.[1:] + "0")
 no tools|names no tool|.metadata.tools.components |= map(select(.purl | not))
 no build tool|which made the archive or its programs|.metadata.tools.components |= map(select(any(.properties[]?; .value == "builds the programs") | not))
+the build tool in another role|the tool that built the programs|(.metadata.tools.components[] | .properties[]? | select(.value == "builds the programs") | .value) = "writes the package"
+CMake's tool left out|whose CMake wrote it|.metadata.tools.components |= map(select(.name != "cmake"))
+a tool's hash of another kind|names the tool|(.metadata.tools.components[0].hashes[0].alg) = "SHA-1"
+the bill's writer at another version|the tools of the project's own|(.metadata.tools.components[] | select(.purl | not) | .version) = "0.0.0"
+a compiler's linker left out|the packages of the compiler and the programs it runs|del(.metadata.component.properties[] | select(.name == "tarvel-plinsk:compiler" and (.value | test("binutils"))))
 a run-time need at the build machine's version|needed at run time|(.. | objects | select(.scope? == "excluded" and .type? == "library") | .version) = "2.36"
 a run-time need as part of the archive|needed at run time|(.. | objects | select(.scope? == "excluded" and .type? == "library")) |= del(.scope)
 a DLL of another supplier|needed at run time|(.. | objects | select(.type? == "library" and (.name? // "" | endswith(".dll"))) | .supplier.name) = "Wine"
