@@ -4,7 +4,8 @@
 # saying what is missing: fortification at level 2 or none at all, the
 # control-flow protection turned off, the stack protector turned off, a
 # stack that can run code, relocations bound lazily; and a program that
-# asks for a dynamic loader, checked as a static one must be. Each
+# asks for a dynamic loader, or for shared libraries without one,
+# checked as a static one must be, each in Release and RelWithDebInfo. Each
 # weakening option comes after the hardened ones, which it undoes.
 #
 # usage: weak.sh c++-compiler readelf objdump source work-dir fortify [control]
@@ -26,6 +27,7 @@ unfortified|-U_FORTIFY_SOURCE|output calls not fortified
 execstack|-Wl,-z,execstack|stack not RW only
 lazy|-Wl,-z,lazy,-z,origin|no BIND_NOW
 loader||asks for a dynamic loader|static
+libraries|-Wl,--no-dynamic-linker|needs shared libraries|static
 EOF
 )
 # The control case is the machine's that has the option alone.
@@ -36,15 +38,19 @@ while IFS='|' read -r name weaker said linking; do
 	"$compiler" -O2 -g -fPIE -fstack-protector-strong $control -frecord-gcc-switches \
 		-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3 -pie -Wl,-z,relro,-z,now,-z,noexecstack $weaker \
 		-o "$program" "$source" >"$work/$name.log" 2>&1 || { cat "$work/$name.log"; exit 2; }
-	if "$(dirname "$0")/elf.sh" "$readelf" "$objdump" "$program" "${linking:-dynamic}" GNU Release \
-		"$place" >"$work/$name.said" 2>&1; then
-		echo "the hardening test passed a program with $name weakened"
-		failed=1
-	elif ! grep -qF -- "$said" "$work/$name.said"; then
-		echo "with $name weakened, the hardening test did not say '$said':"
-		cat "$work/$name.said"
-		failed=1
-	fi
+	# In either optimised type that CMake gives: the release legs build
+	# RelWithDebInfo.
+	for type in Release RelWithDebInfo; do
+		if "$(dirname "$0")/elf.sh" "$readelf" "$objdump" "$program" "${linking:-dynamic}" GNU $type \
+			"$place" >"$work/$name.said" 2>&1; then
+			echo "the hardening test passed a $type program with $name weakened"
+			failed=1
+		elif ! grep -qF -- "$said" "$work/$name.said"; then
+			echo "with $name weakened, the hardening test of a $type program did not say '$said':"
+			cat "$work/$name.said"
+			failed=1
+		fi
+	done
 done <<EOF
 $cases
 EOF
