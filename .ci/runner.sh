@@ -221,11 +221,35 @@ EOF
 
 	# CI's steps run in its own environment, not in what its caller had:
 	# this machine's or a contributor's settings reach none of them.
-	local name status
+	local name status said
 	for name in LANG LC_ALL LC_CTYPE LC_MESSAGES PYTHONDONTWRITEBYTECODE PYTHONUNBUFFERED CXXFLAGS; do
 		[ -z "${!name+set}" ] || fail "the caller's $name reached the steps"
 	done
+	# And where the caller sets them all, as this one may not: a run
+	# stopped at once, by a leg that is none, says what it runs with.
+	status=0
+	env LANG=C.UTF-8 LC_ALL=C.UTF-8 LC_CTYPE=C.UTF-8 LC_MESSAGES=C.UTF-8 PYTHONDONTWRITEBYTECODE=1 \
+		PYTHONUNBUFFERED=1 CXXFLAGS=-O0 bash .ci/run --no-install --leg nonesuch >"$log" 2>&1 || status=$?
+	[ $status != 0 ] || fail ".ci/run --leg nonesuch passed"
+	said=$(head -n 1 "$log")
+	case $said in
+	".ci/run: runs with the caller's "*) ;;
+	*) fail ".ci/run did not say what it runs with: $(cat "$log")" ;;
+	esac
+	for name in LANG LC_ALL LC_CTYPE LC_MESSAGES PYTHONDONTWRITEBYTECODE PYTHONUNBUFFERED CXXFLAGS; do
+		! printf '%s\n' "$said" | tr ' ' '\n' | grep -qxF "$name" || fail "the caller's $name reached the run: $said"
+	done
 	checked "the steps' environment"
+	# A workflow whose tests ran none has not finished them.
+	mkdir "$scratch/no-tests-cmake"
+	printf '#!/bin/sh\necho "100%% tests passed, 0 tests failed out of 0"\n' >"$scratch/no-tests-cmake/cmake"
+	chmod +x "$scratch/no-tests-cmake/cmake"
+	if (PATH=$scratch/no-tests-cmake:$PATH && workflow_finished --workflow --preset default) >"$log" 2>&1; then
+		fail "a workflow that ran no test passed: $(cat "$log")"
+	fi
+	grep -qxF "cmake --workflow --preset default: its test step did not finish" "$log" ||
+		fail "a workflow that ran no test: $(cat "$log")"
+	checked "a workflow of no tests"
 	# A step that checks nothing fails, even after one that checked; one
 	# that checks passes, saying so.
 	(scratch=$scratch/stepped && mkdir "$scratch" && step_one() { checked; } && step_nothing() { :; } &&
