@@ -152,20 +152,25 @@ deb.sh)
 	}
 	;;
 elf.sh)
-	# usage: elf.sh readelf objdump program static|dynamic GNU|Clang build-type fortify
-	# The program copied; a change may put a disassembler of its own in
-	# bin/objdump, run in place of the build's, which is $objdump.
-	readelf=$1 objdump=$2 linking=$4 compiler=$5 type=$6 place=$7
-	cp "$3" "$inputs/program" || exit 2
+	# usage: elf.sh c++-compiler readelf objdump source fortify [control]
+	# A program built from the source hardened as the build hardens it,
+	# optimised whatever the build's type, as tests/weak.sh builds it; a
+	# change may put a disassembler of its own in bin/objdump, run in
+	# place of the build's, which is $objdump.
+	readelf=$2 objdump=$3 place=$5 control=${6:-}
+	# shellcheck disable=SC2086
+	"$1" -O2 -fPIE -fstack-protector-strong $control -frecord-gcc-switches -U_FORTIFY_SOURCE \
+		-D_FORTIFY_SOURCE=3 -pie -Wl,-z,relro,-z,now,-z,noexecstack -o "$inputs/program" "$4" ||
+		exit 2
 	# Where main calls the checking printf by its symbol, the function
 	# its one operand, the rows of kind "direct" are tried too.
 	kind=""
-	! "$objdump" -d --no-show-raw-insn --disassemble=main "$3" |
+	! "$objdump" -d --no-show-raw-insn --disassemble=main "$inputs/program" |
 		grep -Eq '^ *[0-9a-f]+:	[^ 	]+[ 	]+[0-9a-f]+ <[^>]*printf_chk[^>]*>$' || kind=direct
 	run() {
 		disassembler=$objdump
 		[ ! -e "$1/bin/objdump" ] || disassembler=$1/bin/objdump
-		sh "$script" "$readelf" "$disassembler" "$1/program" "$linking" "$compiler" "$type" "$place"
+		sh "$script" "$readelf" "$disassembler" "$1/program" dynamic GNU Release "$place"
 	}
 	;;
 *) echo "fails.sh has no set-up for $name"; exit 2 ;;
