@@ -105,7 +105,8 @@ step_next-release() {
 	# cannot be asked and one whose tag, annotated, names this commit; as
 	# the upstream of a branch that tracks a local one; as the
 	# one remote, not named origin, of a detached HEAD; as origin's push
-	# URL alone, or its second fetch URL; by a URL that the caller's
+	# URL alone, or its second fetch URL (with a push URL of its own too),
+# or its second push URL; by a URL that the caller's
 	# global git configuration rewrites; over ssh, with the key in the caller's agent (a stand-in
 	# for ssh serves the repository here to a caller whose SSH_AUTH_SOCK
 	# is set). Each is refused before anything is made, naming the remote
@@ -144,7 +145,14 @@ step_next-release() {
 	git -C "$next" config --unset remote.origin.pushurl
 	git -C "$next" remote set-url --add origin "$remote"
 	release_refused "$next" "$(released_on "origin ($remote)")"
+	# The same, with a push URL of its own, which git then asks in place
+	# of the fetch URLs; and a second push URL.
+	git -C "$next" remote set-url --push origin "$origin"
+	release_refused "$next" "$(released_on "origin ($remote)")"
 	git -C "$next" remote set-url --delete origin "$remote"
+	git -C "$next" remote set-url --add --push origin "$remote"
+	release_refused "$next" "$(released_on "origin ($remote)")"
+	git -C "$next" config --unset-all remote.origin.pushurl
 	git -C "$next" remote set-url origin mirror://next
 	printf '[url "%s"]\n\tinsteadOf = mirror://next\n' "$remote" >"$scratch/gitconfig"
 	(export GIT_CONFIG_GLOBAL=$scratch/gitconfig && release_refused "$next" "$(released_on "origin ($remote)")")
