@@ -365,7 +365,8 @@ for leg in $legs; do
 		fail "$leg runs its tests under wine, which needs the user to have a home in the passwd file; user $(id -u) has no entry there"
 	fi
 	step "$leg.build" '^(\[([0-9]+)/\2\] |ninja: no work to do\.$)' cmake --build --preset "$leg"
-	step "$leg.test" '^100% tests passed, 0 tests failed out of [1-9][0-9]*$' ctest --preset "$leg"
+	# Side by side, one a processor: the tests take most of a leg's time.
+	step "$leg.test" '^100% tests passed, 0 tests failed out of [1-9][0-9]*$' ctest --preset "$leg" -j "$(nproc)"
 	if ! cmake "-DBUILD=build/$leg" -P tests/left-out.cmake >"$scratch/$leg.left-out.log" 2>&1; then
 		cat "$scratch/$leg.left-out.log"
 		fail "$leg is not released, for not every test ran: $(sed -n 's/^left out: //p' \
