@@ -18,7 +18,9 @@ left_out_step() { printf '%s\n' "$1" >"$scratch/left-out-step"; }
 # Runs step_$1, which must have checked something, or said that it left
 # it out, and says which.
 run_step() {
-	local before after written started=$SECONDS
+	local before after written started
+	# Not bash's SECONDS, which a step may set for its own measures.
+	started=$(date +%s)
 	: >"$scratch/checked"
 	rm -f "$scratch/left-out-step"
 	# Whatever the step runs writes nothing in the checkout but build/ and
@@ -30,7 +32,7 @@ run_step() {
 		grep -vxE '!! (build|dist)/' || :)
 	[ -z "$written" ] || fail "step $1 wrote in the checkout: $written"
 	# How long each step takes, which the run's limit of time is kept by.
-	echo "=== $1: took $((SECONDS - started)) s"
+	echo "=== $1: took $(($(date +%s) - started)) s"
 	if [ -e "$scratch/left-out-step" ]; then
 		[ ! -s "$scratch/checked" ] || fail "step $1 checked, and said it left its checks out"
 		echo "=== $1: left out, $(cat "$scratch/left-out-step")"
