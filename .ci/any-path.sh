@@ -25,8 +25,11 @@ step_any-path() {
 		LC_ALL=tr_TR.UTF-8 && cd "$tree" && quiet workflow_finished --workflow --preset default)
 	[ ! -e /nonexistent ] || fail "the test command made /nonexistent, its HOME"
 	left_out "$tree/build/default"
-	(export TMPDIR=$temporary && cd "$tree" && quiet cmake/release.sh)
-	holds_release "$tree/dist" "$tree" "$version"
+	# A leg of each kind that a path reaches otherwise: a tar.gz, a zip
+	# made under wine, a Debian package.
+	(export TMPDIR=$temporary && cd "$tree" && quiet cmake/release.sh --leg default --leg windows --leg deb)
+	holds_release "$tree/dist" "$tree" "$version" "tarvel-plinsk-$version-Source.tar.gz" \
+		"tarvel-plinsk-$version-Linux.tar.gz" "tarvel-plinsk-$version-win32.zip" "tarvel-plinsk_${version}_amd64.deb"
 	left_empty "$temporary" "the release"
 	rm -rf "$elsewhere"
 }
